@@ -288,7 +288,8 @@ int32_t SceneLoader::checkFile() {
   if (rc != kStatusOk) return rc;
   if (readTrailer(true) != 0) return kStatusTrailerUnreadable;
   const int64_t sceneInfo = 6 * (header.doublePrecision ? 8 : 4) + 4 + (header.version >= kV220 ? 4 : 0);
-  if (!countsFitBody(headerEnd_ + sceneInfo)) return kStatusDamaged;
+  // Records the counts announce would run into the trailer: the file ends too early.
+  if (!countsFitBody(headerEnd_ + sceneInfo)) return kStatusReadPastEnd;
   return kStatusOk;
 }
 
@@ -417,8 +418,9 @@ int32_t SceneLoader::readBody() {
   if (header.version >= kV220) header.shaderDataLevel = readInt32();
   if (const int32_t error = file_.getError(); error != kStatusOk) return error;
 
-  // Refuse counts the body cannot hold before anything is allocated.
-  if (!countsFitBody(file_.getPosition())) return kStatusDamaged;
+  // Refuse counts the body cannot hold before anything is allocated: their records would
+  // run into the trailer, as in a file that ends too early.
+  if (!countsFitBody(file_.getPosition())) return kStatusReadPastEnd;
 
   using Reader = int32_t (SceneLoader::*)();
   struct Step {

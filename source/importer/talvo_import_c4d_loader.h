@@ -234,7 +234,8 @@ class SceneLoader {
   static bool isSceneFile(const host::Filename& name, const uint8_t* firstBytes, size_t byteCount);
 
   // Checks extension, header, version and count trailer and prints the count report;
-  // reads no records. 10008, 10011, 10006, 10007, 10012, 10009 or 10010 on failure.
+  // reads no records. 10008, 10011, 10006, 10007, 10012 or 10009 on failure, and -104
+  // when the counted records cannot fit between header and trailer.
   [[nodiscard]] int32_t checkFile();
   // Reads every record. On failure the records read so far stay until release.
   [[nodiscard]] int32_t readAll();

@@ -62,7 +62,7 @@ const char* statusName(int32_t status) {
     case -103:
       return "file error -103";
     case kStatusReadPastEnd:
-      return "read past the trailer";
+      return "file ends too early";
     case -105:
       return "file error -105";
     case kStatusImportDialog:
@@ -82,7 +82,7 @@ const char* statusName(int32_t status) {
     case kStatusTrailerUnreadable:
       return "trailer unreadable";
     case kStatusDamaged:
-      return "damaged";
+      return "index outside its table";
     case kStatusEmptyFile:
       return "empty file";
     case kStatusHeaderUnreadable:

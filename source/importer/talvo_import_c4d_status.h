@@ -15,7 +15,7 @@ constexpr int32_t kStatusTextureTruncated = -3;  // fewer texture bytes than ann
 constexpr int32_t kStatusOutOfMemory = -7;       // record or data memory could not be had
 constexpr int32_t kStatusReadCancelled = -8;     // Escape, answered Yes, while reading
 constexpr int32_t kStatusReadFailed = -100;      // a value could not be read
-constexpr int32_t kStatusReadPastEnd = -104;     // the read passed the start of the trailer
+constexpr int32_t kStatusReadPastEnd = -104;     // the file ends before its records do
 
 // Import statuses.
 constexpr int32_t kStatusImportDialog = 10002;
@@ -26,7 +26,7 @@ constexpr int32_t kStatusVersionTooOld = 10006;
 constexpr int32_t kStatusVersionUnknown = 10007;
 constexpr int32_t kStatusNotSceneFile = 10008;
 constexpr int32_t kStatusTrailerUnreadable = 10009;
-constexpr int32_t kStatusDamaged = 10010;  // a count or an index the file cannot hold
+constexpr int32_t kStatusDamaged = 10010;  // an index outside its table
 constexpr int32_t kStatusEmptyFile = 10011;
 constexpr int32_t kStatusHeaderUnreadable = 10012;
 constexpr int32_t kStatusNewDocument = 10013;
@@ -55,7 +55,7 @@ constexpr int32_t kStatusCancelled = 14001;
 
 // The string resource that explains a status to the user.
 int32_t statusMessageId(int32_t status);
-// A short name for logs and test failures ("read failed", "damaged", ...).
+// A short name for logs and test failures ("read failed", "file ends too early", ...).
 const char* statusName(int32_t status);
 
 }  // namespace talvo

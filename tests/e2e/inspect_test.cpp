@@ -82,11 +82,16 @@ TEST_F(Inspect, FailuresShowTheirMessageAndExitNonZero) {
   const std::string wrongName = temp_.file("House.bin");
   std::filesystem::copy_file(example_, wrongName);
   const std::string wrongMagic = writeBytes(temp_.file("Magic.TALVO"), std::vector<uint8_t>(400, 'X'));
+  ts::SceneDescription short_ = talvo::scenegen::makeExampleScene();
+  short_.countOverride[size_t(ts::Section::polygon)] = 1 << 24;
+  const std::string shortFile = temp_.file("Short.TALVO");
+  ASSERT_TRUE(ts::writeSceneFile(short_, shortFile));
   const Case cases[] = {
       {"missing file", temp_.file("none.TALVO"), -1},
       {"wrong magic", wrongMagic, 10008},
       {"old version", oldFile, 10006},
       {"wrong extension", wrongName, 10008},
+      {"more polygons counted than the file holds", shortFile, -104},
   };
   ASSERT_TRUE(host::initResource(TALVO_SOURCE_RES_DIR));
   for (const Case& c : cases) {

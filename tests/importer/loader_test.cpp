@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <numbers>
 
@@ -583,9 +584,9 @@ TEST_F(Loader, DamagedRecordsEndWithTheirStatus) {
       {"negative polygon count", 20500, [](auto& s) { overrideCount(s, S::polygon, -1); },
        talvo::kStatusTrailerUnreadable},
       {"polygon count beyond the body", 20500, [](auto& s) { overrideCount(s, S::polygon, 1 << 30); },
-       talvo::kStatusDamaged},
+       talvo::kStatusReadPastEnd},
       {"point count beyond the body", 20010, [](auto& s) { overrideCount(s, S::point, 100000); },
-       talvo::kStatusDamaged},
+       talvo::kStatusReadPastEnd},
       {"texture larger than the file", 20500, [](auto& s) { s.textures[0].dataSize = 1u << 31; },
        talvo::kStatusTextureTruncated},
       {"texture of no bytes", 20500, [](auto& s) { s.textures[0].data.clear(); }, talvo::kStatusReadFailed},
@@ -682,6 +683,44 @@ TEST_F(Loader, ReadingIntoTheTrailerEndsAtTheNextCheckpoint) {
   std::memcpy(&bytes[at], &n, 4);
   LoaderRun run(writeBytes(temp_.file("x.TALVO"), bytes));
   EXPECT_EQ(run.run(), talvo::kStatusReadPastEnd);
+}
+
+// Counts whose records cannot fit between header and trailer make a file that ends too
+// early. The check runs before any table is allocated, in checkFile and in a readAll that
+// runs without it, so a count the file cannot back never sizes an allocation.
+TEST_F(Loader, CountsBeyondTheBodyEndTooEarlyBeforeAnyAllocation) {
+  using S = ts::Section;
+  struct Case {
+    const char* what;
+    int32_t version;
+    S section;
+    int32_t count;
+  };
+  const Case cases[] = {
+      {"polygons", 20500, S::polygon, 1 << 30},
+      {"points of an old file", 20010, S::point, 100000},
+      {"largest shader count", 20500, S::shader, INT32_MAX},
+      {"texture count", 20200, S::texture, 20000},
+      {"camera count", 20500, S::camera, 5000},
+  };
+  for (const Case& c : cases) {
+    ts::SceneDescription s = sampleScene(c.version);
+    overrideCount(s, c.section, c.count);
+    const std::string path = write(s);
+    {
+      LoaderRun run(path);
+      const int64_t before = host::app::allocationCount();
+      EXPECT_EQ(run.loader->checkFile(), talvo::kStatusReadPastEnd) << c.what;
+      EXPECT_EQ(host::app::allocationCount(), before) << c.what;
+    }
+    {
+      LoaderRun run(path);
+      const int64_t before = host::app::allocationCount();
+      EXPECT_EQ(run.loader->readAll(), talvo::kStatusReadPastEnd) << c.what << ", read without the check";
+      EXPECT_EQ(host::app::allocationCount(), before) << c.what << ", read without the check";
+      EXPECT_EQ(run.loader->shadersRead(), 0) << c.what;
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------
