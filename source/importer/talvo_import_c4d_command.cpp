@@ -9,6 +9,7 @@
 #include "talvo_import_c4d_controller.h"
 #include "talvo_import_c4d_diagnostics.h"
 #include "talvo_import_c4d_direct.h"
+#include "talvo_import_c4d_guard.h"
 
 namespace talvo {
 namespace {
@@ -30,16 +31,20 @@ bool runController(host::BaseDocument* document, bool fromFileMenu, const host::
 }  // namespace
 
 bool cCommandPluginTALVO::execute(host::BaseDocument* document) {
-  printLine("%s", kBlockLine);
-  printLine("File Opened from Plugins Menu");
-  printLine("%s", kBlockLine);
-  return runController(document, false, host::Filename());
+  return guardEntry("import command", false, [&] {
+    printLine("%s", kBlockLine);
+    printLine("File Opened from Plugins Menu");
+    printLine("%s", kBlockLine);
+    return runController(document, false, host::Filename());
+  });
 }
 
 bool cCommandPluginHideTALVO::execute(host::BaseDocument* document) {
-  const host::Container* request = host::getWorldPluginData(kSceneLoaderId);
-  const host::Filename fileName = request ? request->getFilename(kParkedFileName) : host::Filename();
-  return runController(document, true, fileName);
+  return guardEntry("file menu import", false, [&] {
+    const host::Container* request = host::getWorldPluginData(kSceneLoaderId);
+    const host::Filename fileName = request ? request->getFilename(kParkedFileName) : host::Filename();
+    return runController(document, true, fileName);
+  });
 }
 
 bool registerImportCommands() {

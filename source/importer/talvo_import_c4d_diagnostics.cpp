@@ -1,4 +1,5 @@
 #include "talvo_import_c4d_diagnostics.h"
+#include "talvo_import_c4d_guard.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -20,10 +21,11 @@ void printLine(const char* format, ...) {
   const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
   va_end(args);
   if (n < 0) buffer[0] = '\0';
-  std::string line;
+  // Line feeds are dropped in place: the buffer is the line.
+  char* out = buffer;
   for (const char* p = buffer; *p; ++p)
-    if (*p != '\n') line += *p;
-  host::consoleLine(host::stringFrom8Bit(line));
+    if (*p != '\n') *out++ = *p;
+  host::consoleLine(host::stringFrom8Bit(std::string_view(buffer, size_t(out - buffer))));
 }
 
 void showStop(const host::String& text) {
@@ -68,6 +70,18 @@ void statusClear() {
 double elapsedSeconds(int32_t milliseconds) {
   return double(milliseconds) * 0.001;
 }
+
+namespace detail {
+
+void reportEscapedException(const char* entry, const char* reason) noexcept {
+  try {
+    printLine("Talvo: %s failed: %s", entry, reason);
+  } catch (...) {
+    std::fprintf(stderr, "Talvo: %s failed: %s\n", entry, reason);
+  }
+}
+
+}  // namespace detail
 
 host::String loadRegistrationString(int32_t resourceId, const char* symbol) {
   host::String text = host::loadString(resourceId);

@@ -2,6 +2,7 @@
 
 #include "host/scene.h"
 #include "host/ui.h"
+#include "talvo_import_c4d_guard.h"
 #include "talvo_import_c4d_loader.h"
 #include "talvo_import_c4d_tables.h"
 #include "talvo_import_c4d_tag_talvo.h"
@@ -24,12 +25,18 @@ cDialog::cDialog(ImportOptions& options, const SceneLoader& loader) : options_(o
 }
 
 bool cDialog::createLayout() {
-  if (!loadDialogResource(kOptionsDialogResource)) return false;
-  setTitle(kTitle);
-  return true;
+  return guardEntry("import dialog", false, [&] {
+    if (!loadDialogResource(kOptionsDialogResource)) return false;
+    setTitle(kTitle);
+    return true;
+  });
 }
 
 bool cDialog::initValues() {
+  return guardEntry("import dialog", false, [&] { return fillValues(); });
+}
+
+bool cDialog::fillValues() {
   setBool(kGadgetNewDocument, false);
   setBool(kGadgetMerge, true);
   setBool(kGadgetUpdate, false);
@@ -38,7 +45,7 @@ bool cDialog::initValues() {
   setString(kGadgetFileName, options_.sceneFilePath.file().string());
   showOptions();
 
-  earlier_.clear();
+  earlier_.release();
   freeChildren(kGadgetEarlierImports);
   setString(kGadgetEarlierImports, "");
   if (host::BaseDocument* active = host::getActiveDocument()) scanEarlierImports(active->getFirstObject());
@@ -60,8 +67,11 @@ void cDialog::scanEarlierImports(host::BaseObject* first) {
       scanEarlierImports(object->getDown());
       continue;
     }
-    addChild(kGadgetEarlierImports, int32_t(earlier_.size()), object->getName());
-    earlier_.push_back(object);
+    // An import that cannot be listed for want of memory is not offered.
+    host::BaseObject** slot = earlier_.append();
+    if (!slot) return;
+    *slot = object;
+    addChild(kGadgetEarlierImports, int32_t(earlier_.size()) - 1, object->getName());
     if (object->getName() == sceneTitle && options_.importMode != kImportUpdate) {
       setString(kGadgetEarlierImports, object->getName());
       setBool(kGadgetNewDocument, false);
@@ -148,6 +158,10 @@ void cDialog::confirm() {
 }
 
 bool cDialog::command(int32_t id, const host::Container& message) {
+  return guardEntry("import dialog", false, [&] { return handleCommand(id); });
+}
+
+bool cDialog::handleCommand(int32_t id) {
   // The three insertion choices are one radio group.
   if (id == kGadgetNewDocument || id == kGadgetMerge || id == kGadgetUpdate) {
     bool on = false;
@@ -183,7 +197,9 @@ bool cDialog::command(int32_t id, const host::Container& message) {
 
 cDlgInstance::cDlgInstance(IndexTables& tables) : tables_(tables) {}
 
-bool cDlgInstance::createLayout() { return loadDialogResource(kInstanceDialogResource); }
+bool cDlgInstance::createLayout() {
+  return guardEntry("instance dialog", false, [&] { return loadDialogResource(kInstanceDialogResource); });
+}
 
 // Applies the user's choice to the library groups and counts the chosen ones. Groups the
 // choice does not name keep their flags (the preselection of an update).
@@ -216,13 +232,15 @@ void cDlgInstance::applyChoice() {
 }
 
 bool cDlgInstance::command(int32_t id, const host::Container& message) {
-  if (id == host::kDialogOk || id == kGadgetConfirm) {
-    applyChoice();
-    close(true);
-  } else if (id == host::kDialogCancel || id == kGadgetCancel) {
-    close(false);
-  }
-  return true;
+  return guardEntry("instance dialog", false, [&] {
+    if (id == host::kDialogOk || id == kGadgetConfirm) {
+      applyChoice();
+      close(true);
+    } else if (id == host::kDialogCancel || id == kGadgetCancel) {
+      close(false);
+    }
+    return true;
+  });
 }
 
 }  // namespace talvo

@@ -7,8 +7,7 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
-
+#include "common/array.h"
 #include "host/dialog.h"
 #include "talvo_import_c4d_options.h"
 
@@ -45,10 +44,9 @@ class cDialog : public host::GeModalDialog {
   bool initValues() override;
   bool command(int32_t id, const host::Container& message) override;
 
-  // The root objects of earlier imports found in the active document, in walk order.
-  const std::vector<host::BaseObject*>& earlierImports() const { return earlier_; }
-
  private:
+  bool fillValues();
+  bool handleCommand(int32_t id);
   void scanEarlierImports(host::BaseObject* first);
   void showOptions();
   void readOptions();
@@ -56,12 +54,11 @@ class cDialog : public host::GeModalDialog {
 
   ImportOptions& options_;
   const SceneLoader& loader_;
-  std::vector<host::BaseObject*> earlier_;
+  common::Array<host::BaseObject*> earlier_;
 };
 
-// The raw choice of the instance dialog's user, until the dialog has its tree view:
-// "objects", "instances", "instances+locked" or "none" for every group, or
-// "NAME=CHOICE,NAME2=CHOICE" per group.
+// The instance dialog's choice gadget: "objects", "instances", "instances+locked" or
+// "none" for every group, or "NAME=CHOICE,NAME2=CHOICE" per group.
 constexpr int32_t kGadgetInstanceChoice = 20001;
 
 class cDlgInstance : public host::GeModalDialog {

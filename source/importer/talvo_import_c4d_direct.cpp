@@ -8,7 +8,9 @@
 #include "host/ui.h"
 #include "talvo_import_c4d_command.h"
 #include "talvo_import_c4d_diagnostics.h"
+#include "talvo_import_c4d_guard.h"
 #include "talvo_import_c4d_message.h"
+#include "talvo_import_c4d_status.h"
 
 namespace talvo {
 namespace {
@@ -19,11 +21,15 @@ constexpr int32_t kLoadingMergeBit = 32;
 
 bool cDirectMethod::identify(const host::Filename& name, const uint8_t* probe, int32_t size) {
   // The magic is checked by the import itself, which can tell the user what is wrong.
-  return name.checkSuffix("TALVO");
+  return guardEntry("scene loader", false, [&] { return name.checkSuffix("TALVO"); });
 }
 
 int32_t cDirectMethod::load(const host::Filename& name, host::BaseDocument* document, int32_t flags,
                             host::String* error) {
+  return guardEntry("scene loader", int32_t(kStatusOutOfMemory), [&] { return park(name, document, flags); });
+}
+
+int32_t cDirectMethod::park(const host::Filename& name, host::BaseDocument* document, int32_t flags) {
   printLine("%s", kBlockLine);
   printLine("File Opened from File Menu: %s", host::stringTo8Bit(name.string()).c_str());
   printLine("%s", kBlockLine);

@@ -38,6 +38,9 @@ class cDirectMethod : public host::SceneLoaderData {
   // Parks the request and posts the core event; always 0, and loads nothing.
   int32_t load(const host::Filename& name, host::BaseDocument* document, int32_t flags,
                host::String* error) override;
+
+ private:
+  int32_t park(const host::Filename& name, host::BaseDocument* document, int32_t flags);
 };
 
 // The document a parked request imports into; nullptr when nothing is parked (or no

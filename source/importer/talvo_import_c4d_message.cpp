@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "talvo_import_c4d_guard.h"
+
 namespace talvo {
 namespace {
 
@@ -11,8 +13,10 @@ constexpr const char* kObjectNodeName = "Talvo AcObject Node";
 }  // namespace
 
 bool cMessage::coreMessage(int32_t id, const host::Container& data) {
-  if (id == kEventParkedImport) host::sendPluginMessage(kMessageRunParkedImport, nullptr);
-  return true;
+  return guardEntry("message plug-in", false, [&] {
+    if (id == kEventParkedImport) host::sendPluginMessage(kMessageRunParkedImport, nullptr);
+    return true;
+  });
 }
 
 bool registerReceiveMessage() {

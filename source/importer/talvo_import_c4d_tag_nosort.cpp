@@ -3,6 +3,7 @@
 #include "host/resource.h"
 #include "talvo_import_c4d_bitmap.h"
 #include "talvo_import_c4d_diagnostics.h"
+#include "talvo_import_c4d_guard.h"
 
 namespace talvo {
 
@@ -13,10 +14,12 @@ bool cTagSortPlugin::init(host::Container& data) {
 
 bool cTagSortPlugin::getDDescription(const host::Container& data, host::Description& description,
                                      int32_t singleId) {
-  description.resource = "tsorttag";
-  description.entries.push_back({kNoSortKeepOrder, host::kValueInteger, host::loadString(15002)});
-  description.loaded = true;
-  return true;
+  return guardEntry("no-sort tag", false, [&] {
+    description.resource = "tsorttag";
+    description.entries.push_back({kNoSortKeepOrder, host::kValueInteger, host::loadString(15002)});
+    description.loaded = true;
+    return true;
+  });
 }
 
 bool registerNoSortTag() {

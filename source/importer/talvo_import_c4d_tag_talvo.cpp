@@ -4,6 +4,7 @@
 #include "host/scene.h"
 #include "talvo_import_c4d_bitmap.h"
 #include "talvo_import_c4d_diagnostics.h"
+#include "talvo_import_c4d_guard.h"
 #include "talvo_import_c4d_loader.h"
 
 namespace talvo {
@@ -60,26 +61,30 @@ void readOption(const host::Container& data, const OptionInfo& info, ImportOptio
 }  // namespace
 
 bool cTagTalvoPlugin::init(host::Container& data) {
-  ImportOptions defaults;
-  for (const OptionInfo& info : optionTable()) {
-    if (info.tagKey == 0 || initSkips(info.tagKey)) continue;
-    writeOption(data, info, defaults);
-  }
-  data.setReal(kTagKeyCenterX, 0.0);
-  data.setReal(kTagKeyCenterY, 0.0);
-  data.setReal(kTagKeyCenterZ, 0.0);
-  return true;
+  return guardEntry("marker tag", false, [&] {
+    ImportOptions defaults;
+    for (const OptionInfo& info : optionTable()) {
+      if (info.tagKey == 0 || initSkips(info.tagKey)) continue;
+      writeOption(data, info, defaults);
+    }
+    data.setReal(kTagKeyCenterX, 0.0);
+    data.setReal(kTagKeyCenterY, 0.0);
+    data.setReal(kTagKeyCenterZ, 0.0);
+    return true;
+  });
 }
 
 bool cTagTalvoPlugin::getDDescription(const host::Container& data, host::Description& description,
                                       int32_t singleId) {
-  description.resource = "ttalvotag";
-  if (singleId == 0 || singleId == kTagKeyTitle)
-    description.entries.push_back({kTagKeyTitle, host::kDescriptionStaticText, kTitle});
-  if (singleId == 0 || singleId == kTagKeyNotice)
-    description.entries.push_back({kTagKeyNotice, host::kDescriptionStaticText, kNotice});
-  description.loaded = true;
-  return true;
+  return guardEntry("marker tag", false, [&] {
+    description.resource = "ttalvotag";
+    if (singleId == 0 || singleId == kTagKeyTitle)
+      description.entries.push_back({kTagKeyTitle, host::kDescriptionStaticText, kTitle});
+    if (singleId == 0 || singleId == kTagKeyNotice)
+      description.entries.push_back({kTagKeyNotice, host::kDescriptionStaticText, kNotice});
+    description.loaded = true;
+    return true;
+  });
 }
 
 bool registerTalvoTag() {
