@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
+#include <regex>
 
 #include "../importer/loader_fixture.h"
 #include "host/document_file.h"
@@ -375,8 +377,66 @@ const host::BaseObject* childNamed(const host::BaseObject* parent, const std::st
   return nullptr;
 }
 
+// What an import built, one row per object in tree order: the path of names from the
+// root, the type, the layer, the point and polygon counts, the first point and the
+// material of the object's own texture tag.
+struct ObjectFacts {
+  std::string path;
+  int32_t type = 0;
+  std::string layer;
+  int32_t points = 0;
+  int32_t polygons = 0;
+  host::Vector first;
+  std::string material;
+};
+
+void collectFacts(const host::BaseObject* o, const std::string& parentPath, host::BaseDocument* doc,
+                  std::vector<ObjectFacts>& out) {
+  for (; o; o = o->getNext()) {
+    ObjectFacts f;
+    f.path = parentPath.empty() ? o->getName() : parentPath + "/" + o->getName();
+    f.type = o->getType();
+    if (o->getLayerObject()) f.layer = o->getLayerObject()->getName();
+    if (const auto* mesh = dynamic_cast<const host::PolygonObject*>(o)) {
+      f.points = mesh->getPointCount();
+      f.polygons = mesh->getPolygonCount();
+      if (f.points > 0) f.first = mesh->getPointR()[0];
+    }
+    if (const host::BaseTag* texture = o->getTag(host::kTagTexture))
+      if (const host::BaseMaterial* m = host::linkedMaterial(*texture->getData().getValue(host::kTextureTagMaterial), doc))
+        f.material = m->getName();
+    out.push_back(f);
+    collectFacts(o->getDown(), f.path, doc, out);
+  }
+}
+
+// Every line after the version line, with what depends on the machine or the clock
+// replaced: the run's folder by "<folder>", the plug-in folder by "<plugins>", and the
+// seconds of the timing report by "<t>".
+std::vector<std::string> reportAfterVersion(const std::string& out, const std::string& folder) {
+  const std::vector<std::string> all = lines(out);
+  std::vector<std::string> kept;
+  bool afterVersion = false;
+  const auto replaceAll = [](std::string line, const std::string& what, const std::string& with) {
+    for (size_t at = line.find(what); !what.empty() && at != std::string::npos; at = line.find(what, at + with.size()))
+      line.replace(at, what.size(), with);
+    return line;
+  };
+  const std::regex seconds(R"(  [0-9]+(\.[0-9]+)? seconds$)");
+  for (const std::string& line : all) {
+    if (afterVersion) {
+      std::string l = replaceAll(line, TALVO_BINARY_DIR "/plugins", "<plugins>");
+      l = replaceAll(l, folder, "<folder>");
+      kept.push_back(std::regex_replace(l, seconds, "  <t> seconds"));
+    }
+    afterVersion = afterVersion || line.rfind("Binary file version: ", 0) == 0;
+  }
+  return kept;
+}
+
 // The example scene with the factory options and its library parts as instances, as the
-// demo imports it: the saved document's tree, names, layers, materials and geometry.
+// demo imports it: the saved document's tree, names, layers, materials and geometry, and
+// the console report line by line.
 TEST_F(PluginHost, TheExampleImportBuildsItsTreeGeometryAndInstances) {
   const std::string out = temp_.file("House.doc");
   const ProcessResult r = talvo({"import", example_, "--mode", "new", "--instances", "instances", "-o", out});
@@ -384,58 +444,117 @@ TEST_F(PluginHost, TheExampleImportBuildsItsTreeGeometryAndInstances) {
   host::String error;
   host::BaseDocument* doc = host::loadDocument(host::Filename(out), &error);
   ASSERT_NE(doc, nullptr) << error;
-  const host::BaseObject* root = doc->getFirstObject();
-  ASSERT_EQ(root->getName(), "House");
 
-  // Shader nulls with one object per layer, named layer :: shader and put in that layer.
-  const host::BaseObject* brick = childNamed(root, "Brick Red");
-  ASSERT_NE(brick, nullptr);
-  const host::BaseObject* walls = childNamed(brick, "Walls :: Brick Red");
-  ASSERT_NE(walls, nullptr);
-  ASSERT_NE(walls->getLayerObject(), nullptr);
-  EXPECT_EQ(walls->getLayerObject()->getName(), "Walls");
-  const auto* mesh = dynamic_cast<const host::PolygonObject*>(walls);
-  ASSERT_NE(mesh, nullptr);
-  EXPECT_GT(mesh->getPolygonCount(), 0);
-  const host::BaseTag* uvw = walls->getTag(host::kTagUvw);
-  ASSERT_NE(uvw, nullptr);
-  EXPECT_EQ(int32_t(uvw->uvws().size()), mesh->getPolygonCount());
-  for (int32_t i = 0; i < mesh->getPolygonCount(); ++i) {
-    const host::CPolygon& p = mesh->getPolygonR()[i];
-    for (int32_t c : {p.a, p.b, p.c, p.d}) ASSERT_LT(c, mesh->getPointCount());
+  std::vector<ObjectFacts> facts;
+  collectFacts(doc->getFirstObject(), "", doc, facts);
+  const ObjectFacts expected[] = {
+      {"House", 5140, "", 0, 0, {0, 0, 0}, ""},
+      {"House/Sources", 5140, "", 0, 0, {0, 0, 0}, ""},
+      {"House/Sources/Ceiling Lamp", 5140, "", 0, 0, {0, 0, 0}, ""},
+      {"House/Sources/Ceiling Lamp/Ceiling Lamp :: Lamp Shade", 5100, "", 16, 14, {40, 0, 20}, "Lamp Shade"},
+      {"House/Sources/Ceiling Lamp/Ceiling Lamp :: Metal Dark", 5100, "", 8, 6, {19, 18, 19}, "Metal Dark"},
+      {"House/Sources/Door 90x210", 5140, "", 0, 0, {0, 0, 0}, ""},
+      {"House/Sources/Door 90x210/Door 90x210 :: Metal Dark", 5100, "", 8, 6, {75, 95, 6}, "Metal Dark"},
+      {"House/Sources/Door 90x210/Door 90x210 :: Wood \xE2\x80\x93 Oak", 5100, "", 12, 10, {0, 0, 0}, "Wood \xE2\x80\x93 Oak"},
+      {"House/Sources/Window 120x150", 5140, "", 0, 0, {0, 0, 0}, ""},
+      {"House/Sources/Window 120x150/Window 120x150 :: Glass", 5100, "", 4, 1, {10, 10, 6}, "Glass"},
+      {"House/Sources/Window 120x150/Window 120x150 :: Wood \xE2\x80\x93 Oak", 5100, "", 8, 6, {0, 0, 0}, "Wood \xE2\x80\x93 Oak"},
+      {"House/Instances", 5140, "", 0, 0, {0, 0, 0}, ""},
+      {"House/Instances/Ceiling Lamp", 5140, "", 0, 0, {0, 0, 0}, ""},
+      {"House/Instances/Ceiling Lamp/Ceiling Lamp :: 0", 5126, "Lighting", 0, 0, {0, 0, 0}, ""},
+      {"House/Instances/Door 90x210", 5140, "", 0, 0, {0, 0, 0}, ""},
+      {"House/Instances/Door 90x210/Door 90x210 :: 0", 5126, "Openings", 0, 0, {0, 0, 0}, ""},
+      {"House/Instances/Door 90x210/Door 90x210 :: 1", 5126, "Openings", 0, 0, {0, 0, 0}, ""},
+      {"House/Instances/Door 90x210/Door 90x210 :: 2", 5126, "Openings", 0, 0, {0, 0, 0}, ""},
+      {"House/Instances/Window 120x150", 5140, "", 0, 0, {0, 0, 0}, ""},
+      {"House/Instances/Window 120x150/Window 120x150 :: 0", 5126, "Openings", 0, 0, {0, 0, 0}, ""},
+      {"House/Instances/Window 120x150/Window 120x150 :: 1", 5126, "Openings", 0, 0, {0, 0, 0}, ""},
+      {"House/Instances/Window 120x150/Window 120x150 :: 2", 5126, "Openings", 0, 0, {0, 0, 0}, ""},
+      {"House/Instances/Window 120x150/Window 120x150 :: 3", 5126, "Openings", 0, 0, {0, 0, 0}, ""},
+      {"House/Instances/Window 120x150/Window 120x150 :: 4", 5126, "Openings", 0, 0, {0, 0, 0}, ""},
+      {"House/Instances/Window 120x150/Window 120x150 :: 5", 5126, "Openings", 0, 0, {0, 0, 0}, ""},
+      {"House/Instances/Window 120x150/Window 120x150 :: 6", 5126, "Openings", 0, 0, {0, 0, 0}, ""},
+      {"House/Instances/Window 120x150/Window 120x150 :: 7", 5126, "Openings", 0, 0, {0, 0, 0}, ""},
+      {"House/Instances/Window 120x150/Window 120x150 :: 8", 5126, "Openings", 0, 0, {0, 0, 0}, ""},
+      {"House/Instances/Window 120x150/Window 120x150 :: 9", 5126, "Openings", 0, 0, {0, 0, 0}, ""},
+      {"House/Lamp Shade", 5140, "", 0, 0, {0, 0, 0}, "Lamp Shade"},
+      {"House/Metal Dark", 5140, "", 0, 0, {0, 0, 0}, "Metal Dark"},
+      {"House/Glass", 5140, "", 0, 0, {0, 0, 0}, "Glass"},
+      {"House/Roof Tiles", 5140, "", 0, 0, {0, 0, 0}, "Roof Tiles"},
+      {"House/Roof Tiles/Roof :: Roof Tiles", 5100, "Roof", 6, 2, {-30, 580, -30}, ""},
+      {"House/Concrete", 5140, "", 0, 0, {0, 0, 0}, "Concrete"},
+      {"House/Concrete/Roof :: Concrete", 5100, "Roof", 12, 4, {730, 700, 250}, ""},
+      {"House/Concrete/Slabs :: Concrete", 5100, "Slabs", 80, 76, {0, -20, 0}, ""},
+      {"House/Plaster White", 5140, "", 0, 0, {0, 0, 0}, "Plaster White"},
+      {"House/Plaster White/Walls :: Plaster White", 5100, "Walls", 120, 112, {0, 0, 20}, ""},
+      {"House/Wood \xE2\x80\x93 Oak", 5140, "", 0, 0, {0, 0, 0}, "Wood \xE2\x80\x93 Oak"},
+      {"House/Brick Red", 5140, "", 0, 0, {0, 0, 0}, "Brick Red"},
+      {"House/Brick Red/Roof :: Brick Red", 5100, "Roof", 24, 14, {0, 580, 0}, ""},
+      {"House/Brick Red/Walls :: Brick Red", 5100, "Walls", 144, 136, {0, 0, 0}, ""},
+  };
+  ASSERT_EQ(facts.size(), std::size(expected));
+  for (size_t i = 0; i < facts.size(); ++i) {
+    const ObjectFacts& got = facts[i];
+    const ObjectFacts& want = expected[i];
+    SCOPED_TRACE(want.path);
+    EXPECT_EQ(got.path, want.path);
+    EXPECT_EQ(got.type, want.type);
+    EXPECT_EQ(got.layer, want.layer);
+    EXPECT_EQ(got.points, want.points);
+    EXPECT_EQ(got.polygons, want.polygons);
+    EXPECT_NEAR(got.first.x, want.first.x, 1e-9);
+    EXPECT_NEAR(got.first.y, want.first.y, 1e-9);
+    EXPECT_NEAR(got.first.z, want.first.z, 1e-9);
+    EXPECT_EQ(got.material, want.material);
   }
-  // The shader null carries the texture tag of the shader's material.
-  const host::BaseTag* texture = brick->getTag(host::kTagTexture);
-  ASSERT_NE(texture, nullptr);
-  const host::BaseMaterial* material = host::linkedMaterial(*texture->getData().getValue(host::kTextureTagMaterial), doc);
-  ASSERT_NE(material, nullptr);
-  EXPECT_EQ(material->getName(), "Brick Red");
+
+  // Every polygon has its UVW and points at points of its object.
+  for (const host::BaseObject* shaderNull = doc->getFirstObject()->getDown(); shaderNull; shaderNull = shaderNull->getNext())
+    for (const host::BaseObject* o = shaderNull->getDown(); o; o = o->getNext()) {
+      const auto* mesh = dynamic_cast<const host::PolygonObject*>(o);
+      if (!mesh) continue;
+      const host::BaseTag* uvw = o->getTag(host::kTagUvw);
+      ASSERT_NE(uvw, nullptr) << o->getName();
+      EXPECT_EQ(int32_t(uvw->uvws().size()), mesh->getPolygonCount()) << o->getName();
+      for (int32_t i = 0; i < mesh->getPolygonCount(); ++i) {
+        const host::CPolygon& p = mesh->getPolygonR()[i];
+        for (int32_t c : {p.a, p.b, p.c, p.d}) ASSERT_LT(c, mesh->getPointCount()) << o->getName();
+      }
+    }
   EXPECT_TRUE(fs::exists(temp_.path() / "tex" / "brick.png"));
 
-  std::vector<std::string> layers;
-  for (const host::LayerObject* l : doc->layers()) layers.push_back(l->getName());
-  std::sort(layers.begin(), layers.end());
-  EXPECT_EQ(layers, (std::vector<std::string>{"Lighting", "Openings", "Roof", "Slabs", "Walls"}));
-
   // Library parts: instances of the base geometry under the hidden sources null.
+  const host::BaseObject* root = doc->getFirstObject();
   const host::BaseObject* sources = childNamed(root, host::loadString(13004));
   const host::BaseObject* instances = childNamed(root, host::loadString(13003));
   ASSERT_NE(sources, nullptr);
   ASSERT_NE(instances, nullptr);
   EXPECT_EQ(sources->getRenderMode(), host::kModeOff);
   const host::BaseObject* doorBase = childNamed(sources, "Door 90x210");
-  const host::BaseObject* doors = childNamed(instances, "Door 90x210");
-  ASSERT_NE(doorBase, nullptr);
-  ASSERT_NE(doors, nullptr);
-  std::vector<std::string> names;
-  for (const host::BaseObject* i = doors->getDown(); i; i = i->getNext()) {
-    names.push_back(i->getName());
-    EXPECT_EQ(i->getType(), host::kObjectInstance);
-    EXPECT_EQ(host::linkedObject(*i->getData().getValue(1001), doc), doorBase);
-  }
-  EXPECT_EQ(names, (std::vector<std::string>{"Door 90x210 :: 0", "Door 90x210 :: 1", "Door 90x210 :: 2"}));
-  EXPECT_NE(childNamed(doorBase, "Door 90x210 :: Wood \xE2\x80\x93 Oak"), nullptr);
+  for (const host::BaseObject* i = childNamed(instances, "Door 90x210")->getDown(); i; i = i->getNext())
+    EXPECT_EQ(host::linkedObject(*i->getData().getValue(1001), doc), doorBase) << i->getName();
+
+  std::vector<std::string> layers;
+  for (const host::LayerObject* l : doc->layers()) layers.push_back(l->getName());
+  std::sort(layers.begin(), layers.end());
+  EXPECT_EQ(layers, (std::vector<std::string>{"Lighting", "Openings", "Roof", "Slabs", "Walls"}));
   host::BaseDocument::free(doc);
+
+  const std::vector<std::string> report = reportAfterVersion(r.out, temp_.path().string());
+  const std::vector<std::string> golden = lines(readWhole(TALVO_GOLDEN_DIR "/example_import.txt"));
+  if (const char* update = std::getenv("TALVO_UPDATE_GOLDEN"); update && *update) {
+    std::ofstream(TALVO_GOLDEN_DIR "/example_import.txt", std::ios::trunc) << [&] {
+      std::string text;
+      for (const std::string& l : report) text += l + "\n";
+      return text;
+    }();
+  }
+  ASSERT_FALSE(golden.empty());
+  for (size_t i = 0; i < std::max(report.size(), golden.size()); ++i) {
+    ASSERT_LT(i, report.size()) << "the report ends before golden line " << i + 1 << ": " << golden[i];
+    ASSERT_LT(i, golden.size()) << "the report goes on after the golden file: " << report[i];
+    EXPECT_EQ(report[i], golden[i]) << "line " << i + 1 << " after the version line";
+  }
 }
 
 }  // namespace
