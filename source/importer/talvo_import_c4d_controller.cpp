@@ -51,8 +51,9 @@ struct ImportController::Run {
           camerasTime = 0, cleanTime = 0, optimizeTime = 0, sortTime = 0, refreshTime = 0, totalTime = 0;
   bool undoOpen = false;
 
-  // Phases whose builders come with their own modules; until then they build nothing.
-  // The texture folder settled here is also where the lights' embedded files go.
+  // One call per phase of the run. The phases without a builder (clearing for an update,
+  // cameras, lights, cleaning, sorting, the new-null tags, the update check) do nothing and
+  // succeed. The texture folder settled here is also where the lights' embedded files go.
   int32_t prepareMaterials() {
     const int32_t rc = materials.prepareMaterials();
     lights.prepareMapper();
