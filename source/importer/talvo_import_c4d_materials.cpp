@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cmath>
 
+#include "common/angles.h"
 #include "common/saturate.h"
 #include "host/file.h"
 #include "host/material.h"
@@ -365,7 +366,7 @@ void MaterialBuilder::readC4DParameters(int32_t shader) {
     } else if (name == "C4D_CHSIZE_DEPSIZE") {
       work.depSize = v * lengthFactor;
     } else if (name == "C4D_CHSIZE_ANGLE") {
-      work.sizeAngle = v * M_PI / 180.0;
+      work.sizeAngle = common::degreesToRadians(v);
     } else if (name == "C4D_CHSIZE_KEEPPROP") {
       work.keepProportions = notZero(v);
     } else if (name == "C4D_CHSIZE_RANDORIG") {
