@@ -171,7 +171,7 @@ int32_t ImportController::Run::run(host::BaseDocument* document, bool fromFileMe
   host::setMousePointer(host::kPointerBusy);
 
   // Option adjustments.
-  if (loader.header.version < 20500) options.splitByElement = 0;
+  if (loader.header.version < kV250) options.splitByElement = 0;
   if (loader.uvwStored() == 0) options.createUVW = 0;
   if (loader.count(Section::normal) == 0) options.useFileNormals = 0;
   options.noMaterialsFlag = 0;

@@ -35,13 +35,6 @@
 namespace talvo {
 namespace {
 
-constexpr int32_t kV210 = 20010;
-constexpr int32_t kV211 = 20011;
-constexpr int32_t kV212 = 20012;
-constexpr int32_t kV213 = 20013;
-constexpr int32_t kV220 = 20200;
-constexpr int32_t kV250 = 20500;
-
 // String limits of the format, the NUL included.
 constexpr int32_t kUtf8StringLimit = 1024;
 constexpr int32_t kByteStringLimit = 256;

@@ -40,6 +40,14 @@ enum class Section : int32_t {
 };
 constexpr int32_t kSectionCount = 15;
 
+// The format versions the reader reads, as SceneHeader::version holds them.
+constexpr int32_t kV210 = 20010;
+constexpr int32_t kV211 = 20011;
+constexpr int32_t kV212 = 20012;
+constexpr int32_t kV213 = 20013;
+constexpr int32_t kV220 = 20200;
+constexpr int32_t kV250 = 20500;
+
 struct SceneHeader {
   int32_t version = 0;
   host::String versionName;

@@ -72,7 +72,7 @@ int32_t MaterialBuilder::prepareMaterials() {
 
   const int32_t shaders = loader_.shadersRead();
   const bool internalsComplete = loader_.shaderInternalsRead() == shaders;
-  if (loader_.header.version < 20200) {
+  if (loader_.header.version < kV220) {
     if (internalsComplete) engineMode_ = 2;
   } else if (loader_.header.shaderDataLevel > 1) {
     if (internalsComplete) engineMode_ = 2;
