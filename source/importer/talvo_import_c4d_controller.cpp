@@ -108,13 +108,7 @@ int32_t ImportController::Run::run(host::BaseDocument* document, bool fromFileMe
   if (title.empty()) return kStatusResourceMissing;
   if (!fromFileMenu && !host::fileSelectLoad(fileName, title)) return kStatusCancelled;
 
-  if (!file.open(fileName, host::FileMode::read, host::FileDialog::none, host::ByteOrder::littleEndian))
-    return file.getError();
-  uint8_t firstBytes[64] = {};
-  const int64_t got = file.readBytes(firstBytes, sizeof firstBytes, true);
-  if (!SceneLoader::isSceneFile(fileName, firstBytes, size_t(got))) return kStatusNotSceneFile;
-  options.sceneFilePath = fileName;
-  if (const int32_t rc = loader.checkFile(); rc != kStatusOk) return rc;
+  if (const int32_t rc = openSceneFile(fileName, options, file, loader); rc != kStatusOk) return rc;
 
   {
     cDialog* dialog = host::newObject<cDialog>(options, loader);
@@ -128,8 +122,7 @@ int32_t ImportController::Run::run(host::BaseDocument* document, bool fromFileMe
   // Read.
   const int32_t t0 = host::timerMilliseconds();
   host::setMousePointer(host::kPointerBusy);
-  if (const int32_t rc = loader.readAll(); rc != kStatusOk) return rc;
-  if (loader.polygonsStored() != loader.uvwStored()) return kStatusUvwMismatch;
+  if (const int32_t rc = readSceneFile(loader); rc != kStatusOk) return rc;
   file.close();
   loadTime = host::timerMilliseconds() - t0;
 

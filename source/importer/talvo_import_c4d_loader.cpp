@@ -965,4 +965,20 @@ int32_t SceneLoader::readCameras() {
   return kStatusOk;
 }
 
+int32_t openSceneFile(const host::Filename& name, ImportOptions& options, host::BaseFile& file,
+                      SceneLoader& loader) {
+  if (!file.open(name, host::FileMode::read, host::FileDialog::none, host::ByteOrder::littleEndian))
+    return file.getError();
+  uint8_t firstBytes[64] = {};
+  const int64_t got = file.readBytes(firstBytes, sizeof firstBytes, true);
+  if (!SceneLoader::isSceneFile(name, firstBytes, size_t(got))) return kStatusNotSceneFile;
+  options.sceneFilePath = name;
+  return loader.checkFile();
+}
+
+int32_t readSceneFile(SceneLoader& loader) {
+  if (const int32_t rc = loader.readAll(); rc != kStatusOk) return rc;
+  return loader.polygonsStored() != loader.uvwStored() ? kStatusUvwMismatch : kStatusOk;
+}
+
 }  // namespace talvo

@@ -345,6 +345,17 @@ class SceneLoader {
   std::string scratch_;  // reused by string reads
 };
 
+// What an import does before its options dialog: opens the file (the file's error when it
+// cannot), recognises it as a scene file by its name and first bytes (10008 when it is
+// none), records it as options.sceneFilePath and checks it (SceneLoader::checkFile, which
+// prints the count report). `loader` is the one bound to `options` and `file`; the file
+// stays open for readSceneFile.
+[[nodiscard]] int32_t openSceneFile(const host::Filename& name, ImportOptions& options, host::BaseFile& file,
+                                    SceneLoader& loader);
+// What an import does after its options dialog: reads every record (SceneLoader::readAll);
+// 10014 when the polygons and their UVW records do not pair up. The file stays open.
+[[nodiscard]] int32_t readSceneFile(SceneLoader& loader);
+
 // Splits a parameter name "C4D_<group>_<parameter>[_<index>]" into its key. A name whose
 // first part is not exactly "C4D", or with fewer than 3 or more than 4 parts, leaves the
 // key not recognised. A part longer than 63 bytes is a read error (-100).
