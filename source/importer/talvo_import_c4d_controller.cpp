@@ -51,7 +51,7 @@ struct ImportController::Run {
           camerasTime = 0, cleanTime = 0, optimizeTime = 0, sortTime = 0, refreshTime = 0, totalTime = 0;
   bool undoOpen = false;
 
-  // Phases whose builders come with their own modules; until then they build nothing.
+  // The phases of a run; those that answer at once build nothing and report success.
   // The texture folder settled here is also where the lights' embedded files go.
   int32_t prepareMaterials() {
     const int32_t rc = materials.prepareMaterials();
