@@ -220,18 +220,11 @@ Json loaderJson(int32_t status, const SceneLoader& l) {
   return j;
 }
 
-// The steps an import takes around its dialog: open, recognise, check, read.
+// The steps an import takes around its dialog, without the dialog.
 int32_t checkAndRead(ImportOptions& options, host::BaseFile& file, SceneLoader& loader,
                      const host::Filename& name) {
-  if (!file.open(name, host::FileMode::read, host::FileDialog::none, host::ByteOrder::littleEndian))
-    return file.getError();
-  uint8_t firstBytes[64] = {};
-  const int64_t got = file.readBytes(firstBytes, sizeof firstBytes, true);
-  if (!SceneLoader::isSceneFile(name, firstBytes, size_t(got))) return kStatusNotSceneFile;
-  options.sceneFilePath = name;
-  if (const int32_t rc = loader.checkFile(); rc != kStatusOk) return rc;
-  if (const int32_t rc = loader.readAll(); rc != kStatusOk) return rc;
-  if (loader.polygonsStored() != loader.uvwStored()) return kStatusUvwMismatch;
+  if (const int32_t rc = openSceneFile(name, options, file, loader); rc != kStatusOk) return rc;
+  if (const int32_t rc = readSceneFile(loader); rc != kStatusOk) return rc;
   file.close();
   return kStatusOk;
 }

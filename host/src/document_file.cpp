@@ -10,6 +10,7 @@
 #include "host/material.h"
 #include "host/memory.h"
 #include "host/plugins.h"
+#include "scene_access.h"
 #include "state.h"
 #include "value_json.h"
 
@@ -25,18 +26,6 @@ constexpr int32_t kMaxDepth = 1000;
 // four corners of a UVW entry); so are values written as objects (a link, a file name,
 // custom data) when their fields are scalars.
 constexpr int64_t kInlineScalars = 12;
-
-bool isHostObjectType(int32_t type) {
-  return type == kObjectPolygon || type == kObjectLight || type == kObjectCamera || type == kObjectInstance ||
-         type == kObjectNull;
-}
-
-bool isHostTagType(int32_t type) {
-  return type == kTagPoint || type == kTagPolygon || type == kTagPhong || type == kTagTexture || type == kTagUvw ||
-         type == kTagTarget || type == kTagNormal;
-}
-
-bool isHostShaderType(int32_t type) { return type == kShaderBitmap || type == kShaderFilter; }
 
 // The counts an object reports: those of its point and polygon tags for a polygon object.
 int64_t pointCountOf(const BaseObject& object) {
@@ -511,7 +500,8 @@ class Reader {
     if (!readInt32(json, "type", where, &type) || !readString(json, "name", where, &name) ||
         !readField(json, "params", where, &params) || !readArray(json, "children", where, &children))
       return false;
-    if (!isHostShaderType(type)) return fail(at(where, "type"), "unknown shader type " + std::to_string(type));
+    if (!builtInShaderName(type))
+      return fail(at(where, "type"), "unknown shader type " + std::to_string(type));
     BaseShader* shader = BaseShader::alloc(type);
     if (!shader) return fail(where, "out of memory");
     if (parent) {
@@ -560,7 +550,8 @@ class Reader {
         !readField(json, "layer", where, &layer) || !readField(json, "params", where, &params) ||
         !readArray(json, "tags", where, &tags) || !readArray(json, "children", where, &children))
       return nullptr;
-    if (!isHostObjectType(type)) return failed(at(where, "type"), "unknown object type " + std::to_string(type));
+    if (!builtInObjectName(type))
+      return failed(at(where, "type"), "unknown object type " + std::to_string(type));
     if (!selected->is_boolean()) return failed(at(where, "selected"), "not true or false");
     for (int32_t mode : {editorMode, renderMode})
       if (mode < kModeOn || mode > kModeUndefined) return failed(where, "unknown mode " + std::to_string(mode));
@@ -619,7 +610,7 @@ class Reader {
     BaseTag* tag = BaseTag::alloc(type);
     // A plug-in tag whose plug-in is not registered stays a tag of its type, without the
     // plug-in behind it, so that its parameters are kept.
-    if (!tag && !isHostTagType(type) && !findPlugin(type, kPluginTag)) tag = newObject<BaseTag>(type);
+    if (!tag && !builtInTagName(type) && !findPlugin(type, kPluginTag)) tag = newObject<BaseTag>(type);
     if (!tag) return fail(where, "out of memory");
     object.insertTag(tag, object.getLastTag());
     tag->setName(name);

@@ -9,15 +9,16 @@
 #include "scene_access.h"
 
 namespace host {
-namespace {
 
-const char* defaultShaderName(int32_t type) {
+const char* builtInShaderName(int32_t type) {
   switch (type) {
     case kShaderBitmap: return "Bitmap";
     case kShaderFilter: return "Filter";
     default: return nullptr;
   }
 }
+
+namespace {
 
 // Rewrites every link of a container that names a key of `ids` to name its value.
 void relink(Container& data, const std::unordered_map<uint64_t, uint64_t>& ids) {
@@ -68,7 +69,7 @@ class MaterialAccess {
 // Shaders
 
 BaseShader::BaseShader(int32_t type) : type_(type), id_(SceneAccess::newId()) {
-  if (const char* name = defaultShaderName(type)) name_ = name;
+  if (const char* name = builtInShaderName(type)) name_ = name;
 }
 
 BaseShader::~BaseShader() {
@@ -79,7 +80,7 @@ BaseShader::~BaseShader() {
 }
 
 BaseShader* BaseShader::alloc(int32_t type) {
-  if (!defaultShaderName(type)) return nullptr;
+  if (!builtInShaderName(type)) return nullptr;
   return newObject<BaseShader>(type);
 }
 

@@ -16,22 +16,9 @@ namespace {
 std::atomic<uint64_t> gNextId{1};
 uint64_t newId() { return gNextId++; }
 
-bool isBuiltInTag(int32_t type) {
-  switch (type) {
-    case kTagPoint:
-    case kTagPolygon:
-    case kTagPhong:
-    case kTagTexture:
-    case kTagUvw:
-    case kTagTarget:
-    case kTagNormal:
-      return true;
-    default:
-      return false;
-  }
-}
+}  // namespace
 
-const char* defaultObjectName(int32_t type) {
+const char* builtInObjectName(int32_t type) {
   switch (type) {
     case kObjectPolygon: return "Polygon";
     case kObjectLight: return "Light";
@@ -42,7 +29,7 @@ const char* defaultObjectName(int32_t type) {
   }
 }
 
-const char* defaultTagName(int32_t type) {
+const char* builtInTagName(int32_t type) {
   switch (type) {
     case kTagPoint: return "Point";
     case kTagPolygon: return "Polygon";
@@ -51,11 +38,9 @@ const char* defaultTagName(int32_t type) {
     case kTagUvw: return "UVW";
     case kTagTarget: return "Target";
     case kTagNormal: return "Normal";
-    default: return "";
+    default: return nullptr;
   }
 }
-
-}  // namespace
 
 bool UnitScaleData::equals(const CustomData& other) const {
   const auto& o = static_cast<const UnitScaleData&>(other);
@@ -91,14 +76,16 @@ BaseDocument* linkedDocument(const HostValue& value) {
 // ---------------------------------------------------------------------------------------
 // Tags
 
-BaseTag::BaseTag(int32_t type) : type_(type), id_(newId()), name_(defaultTagName(type)) {}
+BaseTag::BaseTag(int32_t type) : type_(type), id_(newId()) {
+  if (const char* name = builtInTagName(type)) name_ = name;
+}
 
 BaseTag::~BaseTag() = default;
 
 BaseTag* BaseTag::alloc(int32_t type) {
   std::shared_ptr<TagData> nodeData;
   String name;
-  if (!isBuiltInTag(type)) {
+  if (!builtInTagName(type)) {
     const BasePlugin* plugin = findPlugin(type, kPluginTag);
     if (!plugin || !plugin->allocator) return nullptr;
     nodeData.reset(dynamic_cast<TagData*>(plugin->allocator()));
@@ -161,7 +148,7 @@ BaseTag* BaseTag::clone() const {
 // Objects
 
 BaseObject::BaseObject(int32_t type) : type_(type), id_(newId()) {
-  if (const char* name = defaultObjectName(type)) name_ = name;
+  if (const char* name = builtInObjectName(type)) name_ = name;
 }
 
 BaseObject::~BaseObject() {

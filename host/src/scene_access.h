@@ -8,6 +8,13 @@
 
 namespace host {
 
+// The types of objects, tags and shaders the host itself provides, each with the name a
+// new one gets; nullptr for any other type (a plug-in's tag, say). Document files take
+// these types and the registered plug-ins' and no others.
+const char* builtInObjectName(int32_t type);
+const char* builtInTagName(int32_t type);
+const char* builtInShaderName(int32_t type);
+
 class SceneAccess {
  public:
   // Copies of tags and objects; with keepIds the copies keep the identities of the

@@ -1,4 +1,5 @@
-// The cleaner: removes empty null objects. For now only its command is registered.
+// The cleaner's menu command ("Remove Empty Nulls"): its plug-in id, its data and its
+// registration. Running it leaves the document as it is.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,7 @@ constexpr int32_t kCommandCleaner = 1027292;
 
 class cCommandCleaner : public host::CommandData {
  public:
-  // Removes the empty nulls under the selected objects; does nothing yet.
+  // Answers success and leaves the document as it is.
   bool execute(host::BaseDocument* document) override { return true; }
 };
 

@@ -10,11 +10,10 @@
 #include "talvo_import_c4d_diagnostics.h"
 #include "talvo_import_c4d_direct.h"
 #include "talvo_import_c4d_guard.h"
+#include "talvo_import_c4d_register.h"
 
 namespace talvo {
 namespace {
-
-constexpr int32_t kCommandFlags = 0x20000000;
 
 // One run of the controller; a failed run shows its status.
 bool runController(host::BaseDocument* document, bool fromFileMenu, const host::Filename& fileName) {

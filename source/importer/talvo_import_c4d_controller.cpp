@@ -51,9 +51,8 @@ struct ImportController::Run {
           camerasTime = 0, cleanTime = 0, optimizeTime = 0, sortTime = 0, refreshTime = 0, totalTime = 0;
   bool undoOpen = false;
 
-  // One call per phase of the run. The phases without a builder (clearing for an update,
-  // cameras, lights, cleaning, sorting, the new-null tags, the update check) do nothing and
-  // succeed. The texture folder settled here is also where the lights' embedded files go.
+  // The phases of a run; those that answer at once build nothing and report success.
+  // The texture folder settled here is also where the lights' embedded files go.
   int32_t prepareMaterials() {
     const int32_t rc = materials.prepareMaterials();
     lights.prepareMapper();
@@ -109,13 +108,7 @@ int32_t ImportController::Run::run(host::BaseDocument* document, bool fromFileMe
   if (title.empty()) return kStatusResourceMissing;
   if (!fromFileMenu && !host::fileSelectLoad(fileName, title)) return kStatusCancelled;
 
-  if (!file.open(fileName, host::FileMode::read, host::FileDialog::none, host::ByteOrder::littleEndian))
-    return file.getError();
-  uint8_t firstBytes[64] = {};
-  const int64_t got = file.readBytes(firstBytes, sizeof firstBytes, true);
-  if (!SceneLoader::isSceneFile(fileName, firstBytes, size_t(got))) return kStatusNotSceneFile;
-  options.sceneFilePath = fileName;
-  if (const int32_t rc = loader.checkFile(); rc != kStatusOk) return rc;
+  if (const int32_t rc = openSceneFile(fileName, options, file, loader); rc != kStatusOk) return rc;
 
   {
     cDialog* dialog = host::newObject<cDialog>(options, loader);
@@ -129,8 +122,7 @@ int32_t ImportController::Run::run(host::BaseDocument* document, bool fromFileMe
   // Read.
   const int32_t t0 = host::timerMilliseconds();
   host::setMousePointer(host::kPointerBusy);
-  if (const int32_t rc = loader.readAll(); rc != kStatusOk) return rc;
-  if (loader.polygonsStored() != loader.uvwStored()) return kStatusUvwMismatch;
+  if (const int32_t rc = readSceneFile(loader); rc != kStatusOk) return rc;
   file.close();
   loadTime = host::timerMilliseconds() - t0;
 
@@ -172,7 +164,7 @@ int32_t ImportController::Run::run(host::BaseDocument* document, bool fromFileMe
   host::setMousePointer(host::kPointerBusy);
 
   // Option adjustments.
-  if (loader.header.version < 20500) options.splitByElement = 0;
+  if (loader.header.version < kV250) options.splitByElement = 0;
   if (loader.uvwStored() == 0) options.createUVW = 0;
   if (loader.count(Section::normal) == 0) options.useFileNormals = 0;
   options.noMaterialsFlag = 0;

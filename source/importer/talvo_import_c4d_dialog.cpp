@@ -4,13 +4,13 @@
 #include "host/ui.h"
 #include "talvo_import_c4d_guard.h"
 #include "talvo_import_c4d_loader.h"
+#include "talvo_import_c4d_register.h"
 #include "talvo_import_c4d_tables.h"
 #include "talvo_import_c4d_tag_talvo.h"
 
 namespace talvo {
 namespace {
 
-constexpr const char* kTitle = "Talvo importer for Cinema4D";
 // The smallest scale the import accepts, as the single-precision value of 1e-6.
 constexpr double kSmallestScale = 9.999999974752427e-7;
 
@@ -27,7 +27,7 @@ cDialog::cDialog(ImportOptions& options, const SceneLoader& loader) : options_(o
 bool cDialog::createLayout() {
   return guardEntry("import dialog", false, [&] {
     if (!loadDialogResource(kOptionsDialogResource)) return false;
-    setTitle(kTitle);
+    setTitle(kProductName);
     return true;
   });
 }

@@ -17,9 +17,6 @@ namespace talvo {
 namespace {
 
 constexpr int32_t kStatusInstancesText = 10904;
-constexpr int32_t kObjectsNullName = 13002;
-constexpr int32_t kInstancesNullName = 13003;
-constexpr int32_t kSourcesNullName = 13004;
 constexpr int32_t kInstanceLink = 1001;
 
 // A size for the work list.
@@ -430,9 +427,7 @@ int32_t HierarchyBuilder::buildMember(host::BaseObject* parent, const InstanceGr
 int32_t HierarchyBuilder::buildInstanceGroup(const InstanceGroup& group) {
   if (tools_.isInLockedSubtree(instancesNull_)) return kStatusOk;
   if (const int32_t rc = buildMember(sourcesNull_, group, 0, true); rc != kStatusOk) return rc;
-  host::BaseObject* base = nullptr;
-  for (host::BaseObject* c = sourcesNull_->getDown(); c && !base; c = c->getNext())
-    if (c->getType() == host::kObjectNull && c->getName() == group.name) base = c;
+  host::BaseObject* base = findDirectChild(sourcesNull_, group.name, host::kObjectNull);
   if (!base) return kStatusBaseNullMissing;
   host::BaseObject* groupNull = tools_.findOrCreateNull(group.name, instancesNull_);
   if (!groupNull) return kStatusGroupNull;

@@ -1,6 +1,6 @@
-// The light builder: the lights of the scene and of its placed elements. The element
-// lights are asked for by the hierarchy and polygon builders where an element's objects
-// are made; building the lights themselves comes with the lights phase.
+// The light builder: prepares the light-parameter mapper and makes light objects that
+// carry the mapped parameters of the scene's lights. The hierarchy and polygon builders
+// ask it for an element's lights where the element's objects are made; it puts none there.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +32,7 @@ class LightBuilder {
   // nullptr when the light has no recognised parameters or no object could be made.
   host::BaseObject* buildMappedLight(int32_t light);
 
-  // The lights of a placed element, under parent. 0 or an import status.
+  // Called for a placed element whose lights belong under parent; makes none, answers 0.
   [[nodiscard]] int32_t buildElementLights(host::BaseObject* parent, int32_t element, bool isBase,
                                            const host::String& name) {
     return 0;

@@ -24,25 +24,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <numbers>
 #include <span>
 #include <vector>
 
+#include "common/angles.h"
 #include "host/ui.h"
 #include "talvo_import_c4d_diagnostics.h"
 #include "talvo_import_c4d_status.h"
 
 namespace talvo {
 namespace {
-
-constexpr int32_t kV210 = 20010;
-constexpr int32_t kV211 = 20011;
-constexpr int32_t kV212 = 20012;
-constexpr int32_t kV213 = 20013;
-constexpr int32_t kV220 = 20200;
-constexpr int32_t kV250 = 20500;
-
-constexpr double kDegreesToRadians = std::numbers::pi / 180.0;
 
 // String limits of the format, the NUL included.
 constexpr int32_t kUtf8StringLimit = 1024;
@@ -505,7 +496,7 @@ int32_t SceneLoader::readShaderInternals() {
     r.present = readBool();
     if (r.present) {
       r.textureName = readString();
-      r.angle = -readReal() * kDegreesToRadians;
+      r.angle = -common::degreesToRadians(readReal());
       r.textureWidth = readReal();
       r.textureHeight = readReal();
       r.flagA = readBool();
@@ -670,7 +661,7 @@ int32_t SceneLoader::readElements() {
       r.position[0] = readReal() * scale;
       r.position[2] = readReal() * scale;
       r.position[1] = readReal() * scale;
-      r.angle = readReal() * kDegreesToRadians;
+      r.angle = common::degreesToRadians(readReal());
       r.size[0] = readReal() * scale;
       r.size[1] = readReal() * scale;
       r.mirrored = readBool();
@@ -885,8 +876,8 @@ int32_t SceneLoader::readLights() {
     r.shadowType = readInt32();
     r.brightness = readReal();
     r.spotRadius = readReal() * scale;
-    r.innerAngle = readReal() * kDegreesToRadians;
-    r.outerAngle = readReal() * kDegreesToRadians;
+    r.innerAngle = common::degreesToRadians(readReal());
+    r.outerAngle = common::degreesToRadians(readReal());
     readReal();  // spare
     r.falloffDistance = readReal() * scale;
     r.falloffRadius = readReal() * scale;
@@ -953,9 +944,9 @@ int32_t SceneLoader::readCameras() {
       positionPoint = readInt32();
       targetPoint = readInt32();
     }
-    r.fieldAngle = readReal() * kDegreesToRadians;
+    r.fieldAngle = common::degreesToRadians(readReal());
     if (isNew) {
-      r.roll = readReal() * kDegreesToRadians;
+      r.roll = common::degreesToRadians(readReal());
       r.cameraSetIndex = readInt32();
     }
     if (const int32_t error = file_.getError(); error != kStatusOk) return error;
@@ -972,6 +963,22 @@ int32_t SceneLoader::readCameras() {
     cameras.appendReserved() = std::move(r);
   }
   return kStatusOk;
+}
+
+int32_t openSceneFile(const host::Filename& name, ImportOptions& options, host::BaseFile& file,
+                      SceneLoader& loader) {
+  if (!file.open(name, host::FileMode::read, host::FileDialog::none, host::ByteOrder::littleEndian))
+    return file.getError();
+  uint8_t firstBytes[64] = {};
+  const int64_t got = file.readBytes(firstBytes, sizeof firstBytes, true);
+  if (!SceneLoader::isSceneFile(name, firstBytes, size_t(got))) return kStatusNotSceneFile;
+  options.sceneFilePath = name;
+  return loader.checkFile();
+}
+
+int32_t readSceneFile(SceneLoader& loader) {
+  if (const int32_t rc = loader.readAll(); rc != kStatusOk) return rc;
+  return loader.polygonsStored() != loader.uvwStored() ? kStatusUvwMismatch : kStatusOk;
 }
 
 }  // namespace talvo

@@ -40,6 +40,14 @@ enum class Section : int32_t {
 };
 constexpr int32_t kSectionCount = 15;
 
+// The format versions the reader reads, as SceneHeader::version holds them.
+constexpr int32_t kV210 = 20010;
+constexpr int32_t kV211 = 20011;
+constexpr int32_t kV212 = 20012;
+constexpr int32_t kV213 = 20013;
+constexpr int32_t kV220 = 20200;
+constexpr int32_t kV250 = 20500;
+
 struct SceneHeader {
   int32_t version = 0;
   host::String versionName;
@@ -336,6 +344,17 @@ class SceneLoader {
   bool headerRead_ = false;
   std::string scratch_;  // reused by string reads
 };
+
+// What an import does before its options dialog: opens the file (the file's error when it
+// cannot), recognises it as a scene file by its name and first bytes (10008 when it is
+// none), records it as options.sceneFilePath and checks it (SceneLoader::checkFile, which
+// prints the count report). `loader` is the one bound to `options` and `file`; the file
+// stays open for readSceneFile.
+[[nodiscard]] int32_t openSceneFile(const host::Filename& name, ImportOptions& options, host::BaseFile& file,
+                                    SceneLoader& loader);
+// What an import does after its options dialog: reads every record (SceneLoader::readAll);
+// 10014 when the polygons and their UVW records do not pair up. The file stays open.
+[[nodiscard]] int32_t readSceneFile(SceneLoader& loader);
 
 // Splits a parameter name "C4D_<group>_<parameter>[_<index>]" into its key. A name whose
 // first part is not exactly "C4D", or with fewer than 3 or more than 4 parts, leaves the

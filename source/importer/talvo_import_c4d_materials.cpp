@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cmath>
 
+#include "common/angles.h"
 #include "common/saturate.h"
 #include "host/file.h"
 #include "host/material.h"
@@ -71,7 +72,7 @@ int32_t MaterialBuilder::prepareMaterials() {
 
   const int32_t shaders = loader_.shadersRead();
   const bool internalsComplete = loader_.shaderInternalsRead() == shaders;
-  if (loader_.header.version < 20200) {
+  if (loader_.header.version < kV220) {
     if (internalsComplete) engineMode_ = 2;
   } else if (loader_.header.shaderDataLevel > 1) {
     if (internalsComplete) engineMode_ = 2;
@@ -365,7 +366,7 @@ void MaterialBuilder::readC4DParameters(int32_t shader) {
     } else if (name == "C4D_CHSIZE_DEPSIZE") {
       work.depSize = v * lengthFactor;
     } else if (name == "C4D_CHSIZE_ANGLE") {
-      work.sizeAngle = v * M_PI / 180.0;
+      work.sizeAngle = common::degreesToRadians(v);
     } else if (name == "C4D_CHSIZE_KEEPPROP") {
       work.keepProportions = notZero(v);
     } else if (name == "C4D_CHSIZE_RANDORIG") {

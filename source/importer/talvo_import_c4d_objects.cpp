@@ -14,10 +14,16 @@ namespace talvo {
 ObjectTools::ObjectTools(const SceneLoader& loader, const ImportOptions& options)
     : loader_(loader), options_(options) {}
 
-host::BaseObject* ObjectTools::findChild(const host::String& name, host::BaseObject* parent, int32_t type) const {
+host::BaseObject* findDirectChild(const host::BaseObject* parent, std::string_view name, int32_t type,
+                                  ChildTest accept) {
   for (host::BaseObject* c = parent ? parent->getDown() : nullptr; c; c = c->getNext())
-    if (c->getType() == type && c->getName() == name) return c;
+    if (c->getType() == type && c->getName() == name && (!accept || accept(c))) return c;
   return nullptr;
+}
+
+host::Vector elementScale(const ElementRecord& e) {
+  auto ratio = [](double size, double base) { return base != 0.0 ? size / base : 1.0; };
+  return {ratio(e.size[0], e.baseSize[0]), ratio(e.size[2], e.baseSize[2]), ratio(e.size[1], e.baseSize[1])};
 }
 
 host::BaseObject* ObjectTools::create(const host::String& name, host::BaseObject* parent, int32_t type, bool tagIt) {
@@ -34,27 +40,28 @@ host::BaseObject* ObjectTools::create(const host::String& name, host::BaseObject
 
 host::BaseObject* ObjectTools::findOrCreateNull(const host::String& name, host::BaseObject* parent) {
   if (options_.importMode == kImportUpdate || options_.instancePass) {
-    if (host::BaseObject* found = findChild(name, parent, host::kObjectNull)) return found;
+    if (host::BaseObject* found = findDirectChild(parent, name, host::kObjectNull)) return found;
   }
   return create(name, parent, host::kObjectNull, true);
 }
 
 host::BaseObject* ObjectTools::findOrCreateNullAlways(const host::String& name, host::BaseObject* parent) {
-  if (host::BaseObject* found = findChild(name, parent, host::kObjectNull)) return found;
+  if (host::BaseObject* found = findDirectChild(parent, name, host::kObjectNull)) return found;
   return create(name, parent, host::kObjectNull, true);
 }
 
 host::BaseObject* ObjectTools::findOrCreateObject(const host::String& name, host::BaseObject* parent, int32_t type,
                                                   bool tagIt) {
   if (options_.importMode == kImportUpdate) {
-    if (host::BaseObject* found = findChild(name, parent, type)) return found;
+    if (host::BaseObject* found = findDirectChild(parent, name, type)) return found;
   }
   return create(name, parent, type, tagIt);
 }
 
 host::BaseObject* ObjectTools::findOrCreateTargetNull(const host::String& name, host::BaseObject* parent,
                                                       const host::Vector& position) {
-  host::BaseObject* null = options_.importMode == kImportUpdate ? findChild(name, parent, host::kObjectNull) : nullptr;
+  host::BaseObject* null =
+      options_.importMode == kImportUpdate ? findDirectChild(parent, name, host::kObjectNull) : nullptr;
   if (!null) null = create(name, parent, host::kObjectNull, true);
   if (!null) return nullptr;
   host::Vector p = position;
@@ -68,12 +75,15 @@ host::BaseObject* ObjectTools::findOrCreateTargetNull(const host::String& name, 
 }
 
 bool ObjectTools::isInLockedSubtree(const host::BaseObject* object) const {
-  if (options_.importMode != kImportUpdate) return false;
+  return options_.importMode == kImportUpdate && lockingAncestor(object);
+}
+
+const host::BaseObject* ObjectTools::lockingAncestor(const host::BaseObject* object) {
   for (const host::BaseObject* o = object; o; o = o->getUp()) {
-    if (o->getTag(kTagTalvo)) return false;
-    if (o->getTag(kTagNoUpdate)) return true;
+    if (o->getTag(kTagTalvo)) return nullptr;
+    if (o->getTag(kTagNoUpdate)) return o;
   }
-  return false;
+  return nullptr;
 }
 
 bool ObjectTools::hasNoUpdateTag(const host::BaseObject* object) { return object && object->getTag(kTagNoUpdate); }
@@ -126,11 +136,7 @@ void ObjectTools::placeFromElement(host::BaseObject* object, int32_t element, bo
     position.y -= loader_.center[1];
     position.z -= loader_.center[2];
   }
-  // Size over base size; the base size is the library part's own and never 0 in a sound
-  // file, but a damaged one must not make infinite scales.
-  auto ratio = [](double size, double base) { return base != 0.0 ? size / base : 1.0; };
-  host::Vector scale{ratio(e.size[0], e.baseSize[0]), ratio(e.size[2], e.baseSize[2]),
-                     ratio(e.size[1], e.baseSize[1])};
+  host::Vector scale = elementScale(e);
   if (applyMirror && e.mirrored) scale.x = -scale.x;
   object->setRelPos(position);
   object->setRelRot({e.angle, 0.0, 0.0});

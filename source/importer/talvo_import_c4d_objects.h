@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "host/text.h"
 #include "host/values.h"
@@ -15,7 +16,27 @@ class BaseObject;
 namespace talvo {
 
 class SceneLoader;
+struct ElementRecord;
 struct ImportOptions;
+
+// String resources with the names of the instance pass's grouping nulls under the import
+// root: library groups built as objects, their instances, and the instances' sources.
+constexpr int32_t kObjectsNullName = 13002;
+constexpr int32_t kInstancesNullName = 13003;
+constexpr int32_t kSourcesNullName = 13004;
+
+// A test a found child must pass besides its type and name.
+using ChildTest = bool (*)(const host::BaseObject* child);
+
+// The first direct child of `parent`, in child order, of host type `type` named `name`
+// and, when `accept` is given, taken by it; nullptr when there is none or no parent.
+host::BaseObject* findDirectChild(const host::BaseObject* parent, std::string_view name, int32_t type,
+                                  ChildTest accept = nullptr);
+
+// The scale of an element's placement in host axes: its size over its base size per
+// axis, 1 on an axis whose base size is 0 (never so in a sound file; a damaged one must
+// not make infinite scales).
+host::Vector elementScale(const ElementRecord& element);
 
 class ObjectTools {
  public:
@@ -39,6 +60,10 @@ class ObjectTools {
   // In update mode: whether the object lies under a no-update tag before it reaches an
   // import root (an object with the marker tag). Always false outside update mode.
   bool isInLockedSubtree(const host::BaseObject* object) const;
+  // In any mode: the object or the nearest object above it that carries the no-update
+  // tag, walking up no further than the first object with the marker tag; nullptr when
+  // there is none.
+  static const host::BaseObject* lockingAncestor(const host::BaseObject* object);
   static bool hasNoUpdateTag(const host::BaseObject* object);
   static bool hasNewNullTag(const host::BaseObject* object);
 
@@ -63,7 +88,6 @@ class ObjectTools {
   host::String joinNames(const host::String& prefix, const host::String& name) const;
 
  private:
-  host::BaseObject* findChild(const host::String& name, host::BaseObject* parent, int32_t type) const;
   host::BaseObject* create(const host::String& name, host::BaseObject* parent, int32_t type, bool tagIt);
 
   const SceneLoader& loader_;

@@ -15,8 +15,6 @@
 #include "talvo_import_c4d_status.h"
 #include "talvo_import_c4d_tables.h"
 #include "talvo_import_c4d_tag_null.h"
-#include "talvo_import_c4d_tag_noupdate.h"
-#include "talvo_import_c4d_tag_talvo.h"
 
 namespace talvo {
 namespace {
@@ -24,10 +22,10 @@ namespace {
 // Progress and the cancel check come after every 200th listed polygon.
 constexpr size_t kProgressStep = 200;
 
-// The scale of an element's placement: its size over its base size, axes as the host's.
-host::Vector elementScale(const ElementRecord& e) {
-  auto ratio = [](double size, double base) { return base != 0.0 ? size / base : 1.0; };
-  return {ratio(e.size[0], e.baseSize[0]), ratio(e.size[2], e.baseSize[2]), ratio(e.size[1], e.baseSize[1])};
+// An emptied polygon object, which an update refills.
+bool isEmptyPolygonObject(const host::BaseObject* object) {
+  const host::PolygonObject* p = host::toPolygonObject(object);
+  return p && p->getPointCount() == 0 && p->getPolygonCount() == 0;
 }
 
 }  // namespace
@@ -100,19 +98,13 @@ int32_t PolygonBuilder::buildCollected(const host::String& name, const host::Str
     printLine("Polygon Name:   %s", host::stringTo8Bit(name).c_str());
 
     if (options_.importMode == kImportUpdate) {
-      for (host::BaseObject* c = parent->getDown(); c && !object; c = c->getNext()) {
-        host::PolygonObject* p = host::toPolygonObject(c);
-        if (p && p->getPointCount() == 0 && p->getPolygonCount() == 0 && p->getName() == name) object = p;
-      }
+      object =
+          host::toPolygonObject(findDirectChild(parent, name, host::kObjectPolygon, isEmptyPolygonObject));
       if (object && ObjectTools::hasNoUpdateTag(object)) return kStatusOk;
+      // A no-update tag on an object this run made does not lock what goes under it.
       if (!ObjectTools::hasNewNullTag(parent)) {
-        for (const host::BaseObject* o = parent; o; o = o->getUp()) {
-          if (o->getTag(kTagTalvo)) break;
-          if (o->getTag(kTagNoUpdate)) {
-            if (!ObjectTools::hasNewNullTag(o)) return kStatusOk;
-            break;
-          }
-        }
+        const host::BaseObject* lock = ObjectTools::lockingAncestor(parent);
+        if (lock && !ObjectTools::hasNewNullTag(lock)) return kStatusOk;
       }
     }
     if (!object) {

@@ -1,8 +1,11 @@
 #include "talvo_import_c4d_register.h"
 
+#include <utility>
+
 #include "host/menu.h"
 #include "host/plugin_entry.h"
 #include "host/resource.h"
+#include "talvo_import_c4d_bitmap.h"
 #include "talvo_import_c4d_cleaner.h"
 #include "talvo_import_c4d_command.h"
 #include "talvo_import_c4d_diagnostics.h"
@@ -18,7 +21,6 @@
 namespace talvo {
 namespace {
 
-constexpr const char* kProductName = "Talvo importer for Cinema4D v2.61";
 constexpr int32_t kInitialBuildYear = 2024;
 constexpr const char* kVendorSite = "https://www.talvo.example";
 constexpr const char* kSubmenuTitle = "Talvo";
@@ -69,6 +71,22 @@ host::MenuEntry* findTitledSubmenu(host::MenuEntry& menu, const char* title) {
 
 }  // namespace
 
+bool registerCommand(const CommandRegistration& command, host::CommandData* (*allocate)()) {
+  const host::String help = loadRegistrationString(command.help.id, command.help.symbol);
+  if (help.empty()) return false;
+  const host::String name = loadRegistrationString(command.name.id, command.name.symbol);
+  if (name.empty()) return false;
+  const OwnedBitmap icon = loadResourceBitmap(command.iconFile);
+  return host::registerCommandPlugin(command.id, name, kCommandFlags, icon.get(), help, allocate());
+}
+
+bool registerTag(const TagRegistration& tag, host::NodeAllocator allocate) {
+  const host::String name = loadRegistrationString(tag.name.id, tag.name.symbol);
+  if (name.empty()) return false;
+  const OwnedBitmap icon = tag.iconFile ? loadResourceBitmap(tag.iconFile) : OwnedBitmap();
+  return host::registerTagPlugin(tag.id, name, tag.flags, std::move(allocate), tag.description, icon.get());
+}
+
 bool registerAll() {
   for (const RegistrationStep& step : kSteps) {
     if (!step.run()) {
@@ -77,7 +95,7 @@ bool registerAll() {
     }
   }
   printLine("! %s", kBlockLine);
-  printLine("! %s", kProductName);
+  printLine("! %s %s", kProductName, kProductVersion);
   printLine("!");
   printLine("! Initial build %d by %s", kInitialBuildYear, kVendorSite);
   printLine("! %s", kBlockLine);

@@ -1,4 +1,5 @@
-// The sorter: orders imported objects by name. For now only its command is registered.
+// The sorter's menu command ("Sort Objects"): its plug-in id, its data and its
+// registration. Running it leaves the document as it is.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,7 @@ constexpr int32_t kCommandSorter = 1027293;
 
 class cCommandSorter : public host::CommandData {
  public:
-  // Sorts the selected objects; does nothing yet.
+  // Answers success and leaves the document as it is.
   bool execute(host::BaseDocument* document) override { return true; }
 };
 

@@ -7,15 +7,12 @@
 
 #include "host/resource.h"
 #include "host/scene.h"
+#include "talvo_import_c4d_objects.h"
 #include "talvo_import_c4d_status.h"
 #include "talvo_import_c4d_tag_noupdate.h"
 
 namespace talvo {
 namespace {
-
-// Resource strings with the names of an earlier import's grouping nulls.
-constexpr int32_t kObjectsNullName = 13002;
-constexpr int32_t kSourcesNullName = 13004;
 
 // Positions in a caller's table, found by a name that the caller keeps at each position.
 // Open addressing over a power-of-two slot table at least twice as large as the most
@@ -51,15 +48,6 @@ class NameIndex {
   common::Array<int32_t> slots_;
   size_t mask_ = 0;
 };
-
-// The first direct child of `parent`, in child order, that is a null named `name`.
-host::BaseObject* findChildNull(const host::BaseObject* parent, std::string_view name) {
-  if (!parent) return nullptr;
-  for (host::BaseObject* child = parent->getDown(); child; child = child->getNext()) {
-    if (child->getType() == host::kObjectNull && child->getName() == name) return child;
-  }
-  return nullptr;
-}
 
 // The direct child nulls of one object by name, the first in child order for each name.
 class ChildNulls {
@@ -266,7 +254,8 @@ int32_t IndexTables::findLibraryGroups() {
 // objects null does.
 int32_t IndexTables::preselect(LibraryGroup& group, EarlierImport& earlier) {
   if (!sourcesSearched_) {
-    sourcesNull_ = findChildNull(options_.updateTarget, host::loadString(kSourcesNullName));
+    sourcesNull_ =
+        findDirectChild(options_.updateTarget, host::loadString(kSourcesNullName), host::kObjectNull);
     sourcesSearched_ = true;
   }
   if (sourcesNull_) {
@@ -278,7 +267,8 @@ int32_t IndexTables::preselect(LibraryGroup& group, EarlierImport& earlier) {
     }
   }
   if (!objectsSearched_) {
-    objectsNull_ = findChildNull(options_.updateTarget, host::loadString(kObjectsNullName));
+    objectsNull_ =
+        findDirectChild(options_.updateTarget, host::loadString(kObjectsNullName), host::kObjectNull);
     objectsSearched_ = true;
   }
   if (objectsNull_) {

@@ -1,9 +1,8 @@
 #include "talvo_import_c4d_tag_nosort.h"
 
 #include "host/resource.h"
-#include "talvo_import_c4d_bitmap.h"
-#include "talvo_import_c4d_diagnostics.h"
 #include "talvo_import_c4d_guard.h"
+#include "talvo_import_c4d_register.h"
 
 namespace talvo {
 
@@ -23,11 +22,11 @@ bool cTagSortPlugin::getDDescription(const host::Container& data, host::Descript
 }
 
 bool registerNoSortTag() {
-  const host::String name = loadRegistrationString(15002, "IDS_TAG_NOSORT");
-  if (name.empty()) return false;
-  return host::registerTagPlugin(
-      kTagNoSort, name, host::kTagVisible, [] { return new cTagSortPlugin; }, "tsorttag",
-      loadResourceBitmap("Talvo_nosort.tif").get());
+  return registerTag<cTagSortPlugin>({.id = kTagNoSort,
+                                      .name = {15002, "IDS_TAG_NOSORT"},
+                                      .flags = host::kTagVisible,
+                                      .description = "tsorttag",
+                                      .iconFile = "Talvo_nosort.tif"});
 }
 
 }  // namespace talvo

@@ -2,16 +2,13 @@
 
 #include "host/resource.h"
 #include "host/scene.h"
-#include "talvo_import_c4d_bitmap.h"
-#include "talvo_import_c4d_diagnostics.h"
 #include "talvo_import_c4d_guard.h"
 #include "talvo_import_c4d_loader.h"
+#include "talvo_import_c4d_register.h"
 
 namespace talvo {
 namespace {
 
-constexpr int32_t kNameString = 15000;
-constexpr const char* kTitle = "Talvo importer for Cinema4D v2.61";
 constexpr const char* kNotice =
     "These settings record the import and are read by later updates; they cannot be edited.";
 
@@ -79,7 +76,8 @@ bool cTagTalvoPlugin::getDDescription(const host::Container& data, host::Descrip
   return guardEntry("marker tag", false, [&] {
     description.resource = "ttalvotag";
     if (singleId == 0 || singleId == kTagKeyTitle)
-      description.entries.push_back({kTagKeyTitle, host::kDescriptionStaticText, kTitle});
+      description.entries.push_back(
+          {kTagKeyTitle, host::kDescriptionStaticText, host::String(kProductName) + " " + kProductVersion});
     if (singleId == 0 || singleId == kTagKeyNotice)
       description.entries.push_back({kTagKeyNotice, host::kDescriptionStaticText, kNotice});
     description.loaded = true;
@@ -88,11 +86,11 @@ bool cTagTalvoPlugin::getDDescription(const host::Container& data, host::Descrip
 }
 
 bool registerTalvoTag() {
-  const host::String name = loadRegistrationString(kNameString, "IDS_TAG_TALVO");
-  if (name.empty()) return false;
-  return host::registerTagPlugin(
-      kTagTalvo, name, host::kTagVisible, [] { return new cTagTalvoPlugin; }, "ttalvotag",
-      loadResourceBitmap("Talvo_tag.tif").get());
+  return registerTag<cTagTalvoPlugin>({.id = kTagTalvo,
+                                       .name = {15000, "IDS_TAG_TALVO"},
+                                       .flags = host::kTagVisible,
+                                       .description = "ttalvotag",
+                                       .iconFile = "Talvo_tag.tif"});
 }
 
 bool writeOptionsToTag(host::BaseTag* tag, const ImportOptions& options, const SceneLoader& loader) {

@@ -1,5 +1,5 @@
-// The updater: checks whether a newer version of the plug-in is offered. For now only its
-// command is registered.
+// The updater's menu command ("Check for Updates"): its plug-in id, its data and its
+// registration. Running it contacts no server and leaves the document as it is.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,7 @@ constexpr int32_t kCommandUpdater = 1028635;
 
 class cCommandUpdater : public host::CommandData {
  public:
-  // Runs the update check; does nothing yet.
+  // Answers success without contacting the update server.
   bool execute(host::BaseDocument* document) override { return true; }
 };
 

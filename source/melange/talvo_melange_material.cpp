@@ -4,9 +4,9 @@
 #include <cmath>
 #include <map>
 #include <memory>
-#include <numbers>
 #include <optional>
 
+#include "common/angles.h"
 #include "host/text.h"
 #include "host/values.h"
 
@@ -88,7 +88,7 @@ std::optional<HostValue> convert(Conversion conversion, double value, double eff
       result = value * effectiveScale;
       break;
     case Conversion::angle:
-      result = value * (std::numbers::pi / 180.0);
+      result = common::degreesToRadians(value);
       break;
     case Conversion::toggle:
       return HostValue::integer(isSet(value) ? 1 : 0);

@@ -1,9 +1,9 @@
 #include "talvo_import_xmlmap_tree.h"
 
 #include <algorithm>
-#include <numbers>
 #include <string>
 
+#include "common/angles.h"
 #include "common/saturate.h"
 #include "talvo_import_c4d_diagnostics.h"
 #include "talvo_import_c4d_loader.h"
@@ -86,7 +86,6 @@ XmlValue ChannelTree::GetXmlValue(int32_t typeCode, const ParameterEntry& entry)
     return host::Vector{entry.cells[0].realValue * factor, entry.cells[1].realValue * factor,
                         entry.cells[2].realValue * factor};
   };
-  constexpr double kDegree = std::numbers::pi / 180.0;
   switch (typeCode) {
     case 1:
     case 2:
@@ -101,7 +100,7 @@ XmlValue ChannelTree::GetXmlValue(int32_t typeCode, const ParameterEntry& entry)
       if (real) result = {host::HostValue::real(entry.realValue * lengthScale_), true};
       break;
     case 7:
-      if (real) result = {host::HostValue::real(entry.realValue * kDegree), true};
+      if (real) result = {host::HostValue::real(common::degreesToRadians(entry.realValue)), true};
       break;
     case 8:
     case 10:
@@ -109,7 +108,7 @@ XmlValue ChannelTree::GetXmlValue(int32_t typeCode, const ParameterEntry& entry)
       if (vector) result = {host::HostValue::vector(cells(1.0)), true};
       break;
     case 9:
-      if (vector) result = {host::HostValue::vector(cells(kDegree)), true};
+      if (vector) result = {host::HostValue::vector(cells(common::kRadiansPerDegree)), true};
       break;
     case 11:
       if (vector) result = {host::HostValue::vector(cells(lengthScale_)), true};

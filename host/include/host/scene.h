@@ -317,6 +317,9 @@ class PolygonObject : public BaseObject {
 inline PolygonObject* toPolygonObject(BaseObject* object) {
   return object && object->getType() == kObjectPolygon ? static_cast<PolygonObject*>(object) : nullptr;
 }
+inline const PolygonObject* toPolygonObject(const BaseObject* object) {
+  return object && object->getType() == kObjectPolygon ? static_cast<const PolygonObject*>(object) : nullptr;
+}
 
 // A host layer. Layers form their own tree under the document's layer root.
 class LayerObject {
