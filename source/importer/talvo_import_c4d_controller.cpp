@@ -128,9 +128,11 @@ int32_t ImportController::Run::run(host::BaseDocument* document, bool fromFileMe
   // Read.
   const int32_t t0 = host::timerMilliseconds();
   host::setMousePointer(host::kPointerBusy);
-  if (const int32_t rc = loader.readAll(); rc != kStatusOk) return rc;
-  if (loader.polygonsStored() != loader.uvwStored()) return kStatusUvwMismatch;
-  file.close();
+  int32_t readRc = loader.readAll();
+  if (readRc == kStatusOk && loader.polygonsStored() != loader.uvwStored()) readRc = kStatusUvwMismatch;
+  // The file is closed whatever the read gave; the first error wins.
+  if (!file.close() && readRc == kStatusOk) readRc = file.getError();
+  if (readRc != kStatusOk) return readRc;
   loadTime = host::timerMilliseconds() - t0;
 
   // Target document.
@@ -376,7 +378,7 @@ int32_t ImportController::Run::prepareRoot() {
     doc->addUndo(host::kUndoChange, root);
     doc->addUndo(host::kUndoChange, marker);
   }
-  writeOptionsToTag(marker, options, loader);
+  if (!writeOptionsToTag(marker, options, loader)) return kStatusMarkerTag;
   return kStatusOk;
 }
 
