@@ -122,8 +122,10 @@ int32_t ImportController::Run::run(host::BaseDocument* document, bool fromFileMe
   // Read.
   const int32_t t0 = host::timerMilliseconds();
   host::setMousePointer(host::kPointerBusy);
-  if (const int32_t rc = readSceneFile(loader); rc != kStatusOk) return rc;
-  file.close();
+  int32_t readRc = readSceneFile(loader);
+  // The file is closed whatever the read gave; the first error wins.
+  if (!file.close() && readRc == kStatusOk) readRc = file.getError();
+  if (readRc != kStatusOk) return readRc;
   loadTime = host::timerMilliseconds() - t0;
 
   // Target document.
@@ -369,7 +371,7 @@ int32_t ImportController::Run::prepareRoot() {
     doc->addUndo(host::kUndoChange, root);
     doc->addUndo(host::kUndoChange, marker);
   }
-  writeOptionsToTag(marker, options, loader);
+  if (!writeOptionsToTag(marker, options, loader)) return kStatusMarkerTag;
   return kStatusOk;
 }
 

@@ -25,12 +25,15 @@ class LightBuilder {
       : loader_(loader), options_(options), materials_(materials) {}
 
   // Gives the mapper the run's length factor and the texture folder that the materials
-  // builder settled; after prepareMaterials, before any light is built.
+  // builder settled; after prepareMaterials, before any light is built. Tables that could
+  // not be rebuilt for lack of memory make buildMappedLight return the mapper's status.
   void prepareMapper();
 
-  // A new light object, not inserted, with the mapped parameters of the scene's light;
-  // nullptr when the light has no recognised parameters or no object could be made.
-  host::BaseObject* buildMappedLight(int32_t light);
+  // A new light object, not inserted, with the mapped parameters of the scene's light, in
+  // outLight; nullptr when the light has no recognised parameters. 0, or
+  // kStatusOutOfMemory when the mapping tables, the light's channel tree, the object or a
+  // gradient could not get memory (outLight is then nullptr).
+  [[nodiscard]] int32_t buildMappedLight(int32_t light, host::BaseObject*& outLight);
 
   // Called for a placed element whose lights belong under parent; makes none, answers 0.
   [[nodiscard]] int32_t buildElementLights(host::BaseObject* parent, int32_t element, bool isBase,

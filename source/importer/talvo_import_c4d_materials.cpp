@@ -77,7 +77,7 @@ int32_t MaterialBuilder::prepareMaterials() {
   } else if (loader_.header.shaderDataLevel > 1) {
     if (internalsComplete) engineMode_ = 2;
     if (loader_.header.shaderDataLevel == 3 && loader_.shaderC4DsRead() == shaders &&
-        library_.createMaterialFiles() != 0 && library_.loadMaterialFiles() != 0)
+        library_.createMaterialFiles() == kStatusOk && library_.loadMaterialFiles() == kStatusOk)
       engineMode_ = 3;
   }
   settled_.assign(size_t(shaders), 0);

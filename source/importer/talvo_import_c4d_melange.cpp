@@ -17,6 +17,7 @@
 #include "talvo_import_c4d_diagnostics.h"
 #include "talvo_import_c4d_loader.h"
 #include "talvo_import_c4d_options.h"
+#include "talvo_import_c4d_status.h"
 #include "talvo_melange.h"
 
 namespace talvo {
@@ -90,17 +91,19 @@ bool checkVersion(Library& library, const char* name, int32_t expected, const ch
 }
 
 // The shaders' parameter sets as the library reads them; the texts stay those of the
-// loader, which outlives the call.
+// loader, which outlives the call. Each array is allocated once at its final size.
 struct ArgumentBlock {
-  std::vector<TalvoMelangeParameter> parameters;
-  std::vector<TalvoMelangeShader> shaders;
-  std::vector<TalvoMelangeTexture> textures;
+  common::Array<TalvoMelangeParameter> parameters;
+  common::Array<TalvoMelangeShader> shaders;
+  common::Array<TalvoMelangeTexture> textures;
 
-  void fill(const SceneLoader& loader) {
+  // False when memory is short.
+  [[nodiscard]] bool fill(const SceneLoader& loader) {
     size_t total = 0;
     for (const ParameterSet& set : loader.shaderC4Ds) total += set.entries.size();
-    parameters.reserve(total);
-    shaders.reserve(size_t(loader.shadersRead()));
+    if (!parameters.reserve(total) || !shaders.reserve(size_t(loader.shadersRead())) ||
+        !textures.reserve(loader.textures.size()))
+      return false;
     for (int32_t i = 0; i < loader.shadersRead(); ++i) {
       TalvoMelangeShader shader{};
       shader.name = loader.shaders[size_t(i)].name.c_str();
@@ -117,15 +120,16 @@ struct ArgumentBlock {
           p.index = e.key.index;
           p.recognised = e.key.recognised ? 1 : 0;
           p.valueType = e.valueType;
-          parameters.push_back(p);
+          parameters.appendReserved() = p;
         }
         shader.parameterCount = int32_t(set.entries.size());
         shader.recognisedCount = set.recognisedCount;
       }
-      shaders.push_back(shader);
+      shaders.appendReserved() = shader;
     }
-    textures.reserve(size_t(loader.texturesRead()));
-    for (const TextureRecord& t : loader.textures) textures.push_back({t.path.string().c_str(), t.fileTitle.c_str()});
+    for (const TextureRecord& t : loader.textures)
+      textures.appendReserved() = {t.path.string().c_str(), t.fileTitle.c_str()};
+    return true;
   }
 };
 
@@ -154,34 +158,36 @@ host::Filename MaterialLibrary::libraryPath() {
 
 int32_t MaterialLibrary::createMaterialFiles() {
   const host::Filename tempFolder = host::hostFolder(host::kPathDocuments) + host::Filename("TalvoTempFolder");
-  if (!host::folderExists(tempFolder) && !host::createFolder(tempFolder)) return 0;
+  if (!host::folderExists(tempFolder) && !host::createFolder(tempFolder)) return kStatusMaterial;
   host::Filename file = tempFolder + host::Filename(options_.sceneFilePath.title() + "_Talvo_" +
                                                     host::loadString(kMaterialFileString) + "_v" +
                                                     host::int32ToString(kMelangeVersion));
   file.setSuffix("c4d");
 
-  const bool written = callLibrary(file);
-  printLine("CreateMaterialFile: %s", written ? "success" : "failed");
-  if (!written) return 0;
-  files_.push_back(file);
-  return 1;
+  const int32_t rc = callLibrary(file);
+  printLine("CreateMaterialFile: %s", rc == kStatusOk ? "success" : "failed");
+  if (rc != kStatusOk) return rc;
+  host::Filename* written = files_.append();
+  if (!written) return kStatusOutOfMemory;
+  *written = file;
+  return kStatusOk;
 }
 
-bool MaterialLibrary::callLibrary(const host::Filename& file) const {
+int32_t MaterialLibrary::callLibrary(const host::Filename& file) const {
   const host::Filename path = libraryPath();
   printLine("Dll path: %s", host::stringTo8Bit(path.string()).c_str());
   if (path.empty()) {
     printLine("Error: Dll Location is empty");
-    return false;
+    return kStatusMaterial;
   }
   if (!host::fileExists(path)) {
     printLine("Error: Dll file not exist");
-    return false;
+    return kStatusMaterial;
   }
   Library library(path);
   if (!library.loaded()) {
     printLine("Talvo failed to load DLL: [%s] [%d]", host::stringTo8Bit(path.string()).c_str(), library.error());
-    return false;
+    return kStatusMaterial;
   }
   if (!checkVersion(library, "GetDllVersion", TALVO_MELANGE_DLL_VERSION, "Different DLL version",
                     "Talvo failed to get dll version: [%d]") ||
@@ -189,15 +195,15 @@ bool MaterialLibrary::callLibrary(const host::Filename& file) const {
                     "Talvo failed to get compiler version: [%d]") ||
       !checkVersion(library, "GetPlatform", TALVO_MELANGE_PLATFORM, "Different Platform version",
                     "Talvo failed to get platform: [%d]"))
-    return false;
+    return kStatusMaterial;
   auto* create = reinterpret_cast<TalvoMelangeCreateFunction>(library.entry("CreateMelangeMaterialFile"));
   if (!create) {
     printLine("Talvo failed to get Create Materials: [%d]", library.error());
-    return false;
+    return kStatusMaterial;
   }
 
   ArgumentBlock block;
-  block.fill(loader_);
+  if (!block.fill(loader_)) return kStatusOutOfMemory;
   double projectFactor = 1.0;
   int32_t projectUnit = 3;
   if (options_.targetDocument) {
@@ -207,13 +213,11 @@ bool MaterialLibrary::callLibrary(const host::Filename& file) const {
       projectUnit = scale->unit;
     }
   }
-  const std::string fileText = file.string();
-  const std::string folderText = options_.textureFolder.string();
   TalvoMelangeArguments arguments{};
   arguments.size = sizeof arguments;
   arguments.version = TALVO_MELANGE_ARGUMENTS_VERSION;
-  arguments.materialFile = fileText.c_str();
-  arguments.textureFolder = folderText.c_str();
+  arguments.materialFile = file.string().c_str();
+  arguments.textureFolder = options_.textureFolder.string().c_str();
   arguments.shaders = block.shaders.data();
   arguments.textures = block.textures.data();
   arguments.shaderCount = int32_t(block.shaders.size());
@@ -223,13 +227,14 @@ bool MaterialLibrary::callLibrary(const host::Filename& file) const {
   arguments.projectScaleUnit = projectUnit;
   if (create(&arguments) == 0) {
     printLine("Talvo failed to Create Melange Materials");
-    return false;
+    return kStatusMaterial;
   }
-  return true;
+  return kStatusOk;
 }
 
 int32_t MaterialLibrary::loadMaterialFiles() {
-  int32_t loaded = 0;
+  if (!documents_.reserve(documents_.size() + files_.size())) return kStatusOutOfMemory;
+  bool loaded = false;
   for (const host::Filename& file : files_) {
     if (!host::fileExists(file)) continue;
     host::String error;
@@ -238,10 +243,10 @@ int32_t MaterialLibrary::loadMaterialFiles() {
       printLine("Warning: Material file not loaded: %s", host::stringTo8Bit(error).c_str());
       continue;
     }
-    documents_.push_back(document);
-    loaded = 1;
+    documents_.appendReserved() = document;
+    loaded = true;
   }
-  return loaded;
+  return loaded ? kStatusOk : kStatusMaterial;
 }
 
 host::BaseMaterial* MaterialLibrary::findLibraryMaterial(const host::String& name) {

@@ -4,8 +4,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
+#include "common/array.h"
 #include "host/filename.h"
 #include "host/text.h"
 
@@ -33,23 +33,26 @@ class MaterialLibrary {
   static host::Filename libraryPath();
 
   // Loads the library, checks its entry points and has it write the material file of the
-  // scene's shaders into the host's documents folder; the library is freed again. 1 on
-  // success, 0 on any failure (each logged).
-  int32_t createMaterialFiles();
-  // Loads the materials of every written file; 1 when one loaded.
-  int32_t loadMaterialFiles();
+  // scene's shaders into the host's documents folder; the library is freed again. 0 on
+  // success; kStatusOutOfMemory when memory is short, kStatusMaterial on any other
+  // failure (each logged).
+  [[nodiscard]] int32_t createMaterialFiles();
+  // Loads the materials of every written file. 0 when one loaded; kStatusOutOfMemory when
+  // memory is short, kStatusMaterial when no file loaded.
+  [[nodiscard]] int32_t loadMaterialFiles();
   // A copy of the first loaded material of that name, owned by the caller; nullptr (and a
   // warning) when no loaded file has it.
   host::BaseMaterial* findLibraryMaterial(const host::String& name);
 
  private:
-  // Loads the library, checks its entry points and calls it; false (logged) on failure.
-  bool callLibrary(const host::Filename& file) const;
+  // Loads the library, checks its entry points and calls it; 0, or the status of
+  // createMaterialFiles (logged).
+  int32_t callLibrary(const host::Filename& file) const;
 
   const SceneLoader& loader_;
   const ImportOptions& options_;
-  std::vector<host::Filename> files_;            // written by the library
-  std::vector<host::BaseDocument*> documents_;   // their materials, loaded
+  common::Array<host::Filename> files_;            // written by the library
+  common::Array<host::BaseDocument*> documents_;   // their materials, loaded
 };
 
 }  // namespace talvo

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <memory>
 #include <optional>
 
@@ -26,10 +25,15 @@ bool isSet(double value) { return std::fabs(value) > kZero; }
 
 char upperAscii(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
-std::string upperAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = upperAscii(c);
-  return out;
+// Orders texts as if their ASCII letters were upper case: negative, 0 or positive.
+int compareUpperAscii(std::string_view a, std::string_view b) {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<unsigned char>(upperAscii(a[i]));
+    const auto y = static_cast<unsigned char>(upperAscii(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
 // Keys compare with ASCII letters in either case; `upper` is written in upper case.
@@ -120,26 +124,44 @@ bool isImage(const TalvoMelangeParameter& entry) {
   return isKey(entry.group, "SHIMAGE") && isKey(entry.parameter, "FILE");
 }
 
-// The images of a shader by key index: the file name each gives, empty for none. A later
-// entry of an index replaces an earlier one.
-using Images = std::map<int32_t, String>;
-
-Images collectImages(const TalvoMelangeShader& shader, const TextureIndex& textures) {
-  Images images;
-  for (int32_t i = 0; i < shader.parameterCount; ++i) {
-    const TalvoMelangeParameter& entry = shader.parameters[i];
-    if (entry.recognised && entry.valueType == TALVO_MELANGE_VALUE_STRING && entry.index >= 1 && isImage(entry))
-      images[entry.index] = textures.fileName(entry.stringValue);
-  }
-  return images;
+bool isImageEntry(const TalvoMelangeParameter& entry) {
+  return entry.recognised && entry.valueType == TALVO_MELANGE_VALUE_STRING && entry.index >= 1 && isImage(entry);
 }
 
-// The image a TEXTURE entry names by its key index; nullptr when the value is no index
-// of an image with a file name.
-const String* textureOf(double value, const Images& images) {
-  if (!(value >= 1.0 && value <= double(INT32_MAX)) || value != std::trunc(value)) return nullptr;
-  const auto it = images.find(int32_t(value));
-  return it == images.end() || it->second.empty() ? nullptr : &it->second;
+// One image entry of a shader: the key index and the image name it gives.
+struct Image {
+  int32_t index;
+  int32_t order;  // the entry's place in the shader
+  const char* name;
+};
+// A shader's image entries sorted by key index and then by place, so the last entry of
+// an index is the one that counts.
+using Images = common::Array<Image>;
+
+// False when memory is short.
+bool collectImages(const TalvoMelangeShader& shader, Images& outImages) {
+  size_t count = 0;
+  for (int32_t i = 0; i < shader.parameterCount; ++i) count += isImageEntry(shader.parameters[i]) ? 1 : 0;
+  if (!outImages.reserve(count)) return false;
+  for (int32_t i = 0; i < shader.parameterCount; ++i) {
+    const TalvoMelangeParameter& entry = shader.parameters[i];
+    if (isImageEntry(entry)) outImages.appendReserved() = {entry.index, i, entry.stringValue};
+  }
+  std::sort(outImages.begin(), outImages.end(), [](const Image& a, const Image& b) {
+    return a.index != b.index ? a.index < b.index : a.order < b.order;
+  });
+  return true;
+}
+
+// The file of the image a TEXTURE entry names by its key index; empty when the value is
+// no index of an image with a file name.
+String textureOf(double value, const Images& images, const TextureIndex& textures) {
+  if (!(value >= 1.0 && value <= double(INT32_MAX)) || value != std::trunc(value)) return {};
+  const int32_t index = int32_t(value);
+  const Image* after = std::upper_bound(images.begin(), images.end(), index,
+                                        [](int32_t i, const Image& image) { return i < image.index; });
+  if (after == images.begin() || (after - 1)->index != index) return {};
+  return textures.fileName((after - 1)->name);
 }
 
 const ChannelGroup* findChannelGroup(const char* group) {
@@ -162,8 +184,8 @@ bool applyChannelEntry(const TalvoMelangeParameter& entry, const ChannelGroup& g
   } else if (isKey(entry.parameter, "BRIGHT")) {
     channel.setReal(host::kChannelDataBrightness, value);
   } else if (isKey(entry.parameter, "TEXTURE")) {
-    if (const String* file = textureOf(value, images)) {
-      channel.setFilename(host::kChannelDataTexture, *file);
+    if (String file = textureOf(value, images, context.textures); !file.empty()) {
+      channel.setFilename(host::kChannelDataTexture, std::move(file));
       channel.setFilename(host::kChannelDataSuggestedFolder, context.textureFolder);
     }
   } else {
@@ -196,21 +218,40 @@ struct Grass {
 
 }  // namespace
 
-TextureIndex::TextureIndex(const TalvoMelangeTexture* textures, int32_t count) {
-  for (int32_t i = 0; i < count; ++i) {
-    // emplace keeps the first texture of a path or title.
-    byPath_.emplace(upperAscii(textures[i].path), textures[i].path);
-    byTitle_.emplace(upperAscii(textures[i].fileTitle), textures[i].path);
+bool TextureIndex::build(const TalvoMelangeTexture* textures, int32_t count) {
+  byPath_.release();
+  byTitle_.release();
+  const size_t n = count > 0 ? size_t(count) : 0;
+  if (!byPath_.reserve(n) || !byTitle_.reserve(n)) {
+    byPath_.release();
+    return false;
   }
+  for (size_t i = 0; i < n; ++i) {
+    byPath_.appendReserved() = {textures[i].path, textures[i].path, int32_t(i)};
+    byTitle_.appendReserved() = {textures[i].fileTitle, textures[i].path, int32_t(i)};
+  }
+  const auto before = [](const Key& a, const Key& b) {
+    const int c = compareUpperAscii(a.key, b.key);
+    return c != 0 ? c < 0 : a.order < b.order;
+  };
+  std::sort(byPath_.begin(), byPath_.end(), before);
+  std::sort(byTitle_.begin(), byTitle_.end(), before);
+  return true;
+}
+
+const std::string_view* TextureIndex::find(const common::Array<Key>& keys, std::string_view name) {
+  const Key* first = std::lower_bound(keys.begin(), keys.end(), name, [](const Key& k, std::string_view n) {
+    return compareUpperAscii(k.key, n) < 0;
+  });
+  return first != keys.end() && compareUpperAscii(first->key, name) == 0 ? &first->path : nullptr;
 }
 
 String TextureIndex::fileName(std::string_view imageName) const {
   std::string_view path = imageName;
-  const std::string key = upperAscii(imageName);
-  if (const auto it = byPath_.find(key); it != byPath_.end())
-    path = it->second;
-  else if (const auto title = byTitle_.find(key); title != byTitle_.end())
-    path = title->second;
+  if (const std::string_view* byPath = find(byPath_, imageName))
+    path = *byPath;
+  else if (const std::string_view* byTitle = find(byTitle_, imageName))
+    path = *byTitle;
 
   // Only the file part is used, so that no name reaches outside the texture folder.
   if (const size_t cut = path.find_last_of("/\\"); cut != std::string_view::npos) path.remove_prefix(cut + 1);
@@ -223,7 +264,8 @@ String TextureIndex::fileName(std::string_view imageName) const {
 bool appendShaderMaterials(host::BaseDocument& document, int32_t shaderIndex, const TalvoMelangeShader& shader,
                            const MaterialContext& context, BaseMaterial*& inOutLast) {
   if (shader.recognisedCount == 0) return true;
-  const Images images = collectImages(shader, context.textures);
+  Images images;
+  if (!collectImages(shader, images)) return false;
   const String name = host::int32ToString(shaderIndex);
   BaseMaterial* material = appendMaterial(document, name, inOutLast);
   if (!material) return false;

@@ -3,10 +3,9 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
-#include <unordered_map>
 
+#include "common/array.h"
 #include "host/filename.h"
 #include "host/material.h"
 #include "host/scene.h"
@@ -37,10 +36,12 @@ constexpr int32_t kGrassLength = 3301;             // real, document length
 constexpr int32_t kGrassDensity = 3302;            // real, as the scene gives it
 
 // The textures of a call, looked up by path and by file title (ASCII letters in either
-// case). The texts stay owned by the caller's array.
+// case). The texts stay owned by the caller's array; the index is two sorted arrays of
+// views in host memory.
 class TextureIndex {
  public:
-  TextureIndex(const TalvoMelangeTexture* textures, int32_t count);
+  // Indexes the textures; false when memory is short (the index is then empty).
+  [[nodiscard]] bool build(const TalvoMelangeTexture* textures, int32_t count);
 
   // The file part of the texture an image name gives: the path of the first texture
   // whose path is the name, else of the first whose file title is the name, else the
@@ -50,8 +51,16 @@ class TextureIndex {
   host::String fileName(std::string_view imageName) const;
 
  private:
-  std::unordered_map<std::string, std::string_view> byPath_;
-  std::unordered_map<std::string, std::string_view> byTitle_;
+  struct Key {
+    std::string_view key;   // a path or a file title
+    std::string_view path;  // the path of its texture
+    int32_t order;          // the texture's place in the call, so the first of a key wins
+  };
+  // The path of the first texture whose key is `name`; nullptr when none has it.
+  static const std::string_view* find(const common::Array<Key>& keys, std::string_view name);
+
+  common::Array<Key> byPath_;
+  common::Array<Key> byTitle_;
 };
 
 struct MaterialContext {

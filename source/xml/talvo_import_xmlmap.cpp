@@ -20,7 +20,7 @@ XmlMapper::XmlMapper(double lengthScale) : lengthScale_(lengthScale) {
   printLine("       Xml Mapper");
   printLine("%s", dashes);
   printLine("%s", "");
-  addBuiltInContents();
+  status_ = addBuiltInContents();
 }
 
 void XmlMapper::setLengthScale(double lengthScale) {
@@ -32,7 +32,8 @@ void XmlMapper::setLengthScale(double lengthScale) {
   shaderMapsStr_.clear();
   defaultMaps_.clear();
   shaderMaps_.clear();
-  addBuiltInContents();
+  status_ = kStatusOk;
+  status_ = addBuiltInContents();
 }
 
 void XmlMapper::normaliseDefault(host::HostValue& value, int32_t typeCode, const host::String& name) const {
@@ -58,6 +59,7 @@ EnumMap* XmlMapper::createEnumMap(const host::String& set) {
   bool inserted = false;
   EnumMap* map = enumMaps_.findOrInsert(key, &inserted);
   if (!map) {
+    noteNoMemory();
     printLine("Fatal: in EnumMap creation: %s", text8(key).c_str());
     return nullptr;
   }
@@ -73,6 +75,7 @@ EnumValueMap* XmlMapper::createEnumValueMap(EnumMap* enumMap, int32_t code) {
   bool inserted = false;
   EnumValueMap* map = enumMap->findOrInsert(code, &inserted);
   if (!map) {
+    noteNoMemory();
     printLine("Fatal: in EnumValueMap creation: %d", code);
     return nullptr;
   }
@@ -85,6 +88,7 @@ bool XmlMapper::addEnumValue(EnumValueMap* valueMap, const host::String& word, i
   const host::String key = host::toUpper(word);
   bool inserted = false;
   EnumValue* entry = valueMap->findOrInsert(key, &inserted);
+  if (!entry) noteNoMemory();
   if (!entry || !inserted) {
     printLine("Error: Duplicated EnumValue: %s", text8(word).c_str());
     return false;
@@ -109,6 +113,7 @@ LightChannelMap* XmlMapper::createLightChannelMap(const host::String& set) {
   bool inserted = false;
   LightChannelMap* map = lightChannelMaps_.findOrInsert(key, &inserted);
   if (!map) {
+    noteNoMemory();
     printLine("Fatal: in LightChannelMap creation: %s", text8(key).c_str());
     return nullptr;
   }
@@ -121,7 +126,10 @@ LightChannel* XmlMapper::addLightChannel(LightChannelMap* channelMap, const host
   const host::String key = host::toUpper(name);
   bool inserted = false;
   LightChannel* channel = channelMap->findOrInsert(key, &inserted);
-  if (!channel) return nullptr;
+  if (!channel) {
+    noteNoMemory();
+    return nullptr;
+  }
   if (!inserted) {
     printLine("Error: Duplicated LightChannel: %s", text8(name).c_str());
     return channel;
@@ -137,6 +145,7 @@ bool XmlMapper::addParam(common::StringMap<XmlParam>& params, const host::String
   const host::String key = host::toUpper(name);
   bool inserted = false;
   XmlParam* param = params.findOrInsert(key, &inserted);
+  if (!param) noteNoMemory();
   if (!param || !inserted) {
     printLine(duplicated, text8(name).c_str());
     return false;
@@ -164,6 +173,7 @@ ShaderMaps XmlMapper::createShaderMaps(const host::String& set) {
   bool inserted = false;
   maps.byId = shaderMapsInt_.findOrInsert(maps.set, &inserted);
   if (!maps.byId) {
+    noteNoMemory();
     printLine("Fatal: in ShaderMap creation: %s", text8(maps.set).c_str());
   } else if (!inserted) {
     printLine("Error: Duplicated ShaderMap: %s", text8(maps.set).c_str());
@@ -171,6 +181,7 @@ ShaderMaps XmlMapper::createShaderMaps(const host::String& set) {
   }
   maps.byName = shaderMapsStr_.findOrInsert(maps.set, &inserted);
   if (!maps.byName) {
+    noteNoMemory();
     printLine("Fatal: in ShaderMap creation: %s", text8(maps.set).c_str());
   } else if (!inserted) {
     printLine("Error: Duplicated ShaderMap: %s", text8(maps.set).c_str());
@@ -192,6 +203,7 @@ ShaderMap* XmlMapper::addShaderMap(const ShaderMaps& maps, const host::String& n
   const host::String key = host::toUpper(name);
   ShaderMap* shaderMap = host::newObject<ShaderMap>();
   if (!shaderMap || !shaderMaps_.append(shaderMap)) {
+    noteNoMemory();
     printLine("Fatal: Cannot allocate ShaderMap: %s", text8(name).c_str());
     return nullptr;
   }
@@ -201,6 +213,7 @@ ShaderMap* XmlMapper::addShaderMap(const ShaderMaps& maps, const host::String& n
   bool inserted = false;
   ShaderMap** byName = maps.byName->findOrInsert(key, &inserted);
   if (!byName) {
+    noteNoMemory();
     printLine("Fatal: in ShaderMapStr creation: %s", text8(name).c_str());
     return nullptr;
   }
@@ -212,6 +225,7 @@ ShaderMap* XmlMapper::addShaderMap(const ShaderMaps& maps, const host::String& n
   // An id given twice names the later map.
   ShaderMap** byId = maps.byId->findOrInsert(shaderId);
   if (!byId) {
+    noteNoMemory();
     printLine("Fatal: in ShaderMapInt creation: %s", text8(name).c_str());
     return nullptr;
   }
@@ -231,6 +245,7 @@ DefaultMap* XmlMapper::createDefaultMap(const host::String& set) {
   bool inserted = false;
   DefaultMap* map = defaultMaps_.findOrInsert(key, &inserted);
   if (!map) {
+    noteNoMemory();
     printLine("Fatal: in DefaultMap creation: %s", text8(key).c_str());
     return nullptr;
   }
@@ -250,6 +265,7 @@ DefaultValues* XmlMapper::addDefaultValues(DefaultMap* defaultMap, const host::S
   bool inserted = false;
   DefaultValues* values = defaultMap->values.findOrInsert(host::toUpper(name), &inserted);
   if (!values) {
+    noteNoMemory();
     printLine("Fatal: in DefaultValues creation: %s", text8(name).c_str());
     return nullptr;
   }
@@ -275,12 +291,19 @@ bool XmlMapper::addDefaultParam(DefaultValues* defaultValues, const host::String
   }
   normaliseDefault(defaultValue, param->typeCode, name);
   DefaultParam* entry = host::newObject<DefaultParam>();
-  if (!entry) return false;
+  if (!entry) {
+    noteNoMemory();
+    return false;
+  }
   entry->name = host::toUpper(name);
   entry->c4dId = param->c4dId;
   entry->typeCode = param->typeCode;
   entry->defaultValue = std::move(defaultValue);
-  return defaultValues->params.append(entry);
+  if (!defaultValues->params.append(entry)) {
+    noteNoMemory();
+    return false;
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------

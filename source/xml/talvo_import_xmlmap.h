@@ -5,7 +5,8 @@
 // Every table family is keyed first by a set name ("ALL" unless told). String keys are
 // stored upper-cased. The maps are the chained maps of common/hash_map.h, whose walk
 // order decides the order in which parameters are applied and messages printed. Building
-// and lookup problems print one console line each and never stop an import.
+// and lookup problems print one console line each and never stop an import, except a
+// lack of memory: the mapper keeps it as its status, which the light builder returns.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "common/hash_map.h"
 #include "host/text.h"
 #include "host/values.h"
+#include "talvo_import_c4d_status.h"
 
 namespace talvo {
 
@@ -83,15 +85,21 @@ struct DefaultMap {
 
 class XmlMapper {
  public:
-  // Prints the banner and builds the built-in contents.
+  // Prints the banner and builds the built-in contents; status() tells whether they are
+  // whole.
   explicit XmlMapper(double lengthScale);
   XmlMapper(const XmlMapper&) = delete;
   XmlMapper& operator=(const XmlMapper&) = delete;
 
   double lengthScale() const { return lengthScale_; }
   // Builds the built-in contents again for another length factor, silently, so that the
-  // stored length defaults are the exact products with the new factor.
+  // stored length defaults are the exact products with the new factor. The status starts
+  // afresh with the new contents.
   void setLengthScale(double lengthScale);
+
+  // kStatusOk, or kStatusOutOfMemory from the first building operation that could not
+  // get memory; the built-in contents stop there.
+  [[nodiscard]] int32_t status() const { return status_; }
 
   // Building. An empty set name means "ALL".
   EnumMap* createEnumMap(const host::String& set = {});
@@ -126,10 +134,13 @@ class XmlMapper {
   void normaliseDefault(host::HostValue& value, int32_t typeCode, const host::String& name) const;
   bool addParam(common::StringMap<XmlParam>& params, const host::String& name, int32_t c4dId, int32_t typeCode,
                 host::HostValue defaultValue, const char* duplicated, const char* missing);
-  // The built-in contents, in their fixed order.
-  void addBuiltInContents();
+  // The built-in contents, in their fixed order; 0 or the status.
+  int32_t addBuiltInContents();
+  // Records that a building operation could not get memory.
+  void noteNoMemory() { status_ = kStatusOutOfMemory; }
 
   double lengthScale_;
+  int32_t status_ = kStatusOk;
   common::StringMap<EnumMap> enumMaps_;
   common::StringMap<LightChannelMap> lightChannelMaps_;
   common::StringMap<ShaderMapInt> shaderMapsInt_;

@@ -1,335 +1,426 @@
-// The built-in mapping contents, in the order they are added: the order decides the
-// layout of the maps and so the order in which parameters are applied.
+// The built-in mapping contents as data: one table of building steps, walked in order.
+// The order decides the layout of the maps and so the order in which parameters are
+// applied.
+#include <cstdint>
+
 #include "talvo_import_xmlmap.h"
 
 namespace talvo {
+namespace {
 
-void XmlMapper::addBuiltInContents() {
-  using host::HostValue;
-  // Enumerations: a word of the scene, the host integer it stands for.
-  EnumMap* enums = createEnumMap();
-  {
-    EnumValueMap* words = createEnumValueMap(enums, 101);
-    addEnumValue(words, "SmoothKnot", 2);
-    addEnumValue(words, "CubicKnot", 0);
-    addEnumValue(words, "CubicBias", 1);
-    addEnumValue(words, "Linear Knot", 3);
-    addEnumValue(words, "Linear", 4);
-    addEnumValue(words, "None", 5);
-    addEnumValue(words, "ExponentUp", 6);
-    addEnumValue(words, "ExponentDown", 7);
-  }
-  {
-    EnumValueMap* words = createEnumValueMap(enums, 201);
-    addEnumValue(words, "Omni", 0);
-    addEnumValue(words, "Spot", 1);
-    addEnumValue(words, "Area", 8);
-    addEnumValue(words, "Infinite", 3);
-    addEnumValue(words, "IES", 9);
-    addEnumValue(words, "SquareSpot", 2);
-    addEnumValue(words, "Parallel", 4);
-    addEnumValue(words, "ParallelSpot", 5);
-    addEnumValue(words, "SquareParallelSpot", 6);
-  }
-  {
-    EnumValueMap* words = createEnumValueMap(enums, 202);
-    addEnumValue(words, "None", 0);
-    addEnumValue(words, "Visible", 1);
-    addEnumValue(words, "Volumetric", 2);
-    addEnumValue(words, "Inverse Volumetric", 3);
-  }
-  {
-    EnumValueMap* words = createEnumValueMap(enums, 203);
-    addEnumValue(words, "Disc", 0);
-    addEnumValue(words, "Rectangle", 1);
-    addEnumValue(words, "Sphere", 2);
-    addEnumValue(words, "Cylinder", 3);
-    addEnumValue(words, "Cube", 4);
-    addEnumValue(words, "Hemisphere", 5);
-    addEnumValue(words, "Line", 7);
-    addEnumValue(words, "PCylinder", 8);
-    addEnumValue(words, "ObjectSpline", 6);
-  }
-  {
-    EnumValueMap* words = createEnumValueMap(enums, 204);
-    addEnumValue(words, "None", 0);
-    addEnumValue(words, "Soft", 1);
-    addEnumValue(words, "Hard", 2);
-    addEnumValue(words, "Area", 3);
-  }
-  {
-    EnumValueMap* words = createEnumValueMap(enums, 205);
-    addEnumValue(words, "None", 0);
-    addEnumValue(words, "InverseSquare", 10);
-    addEnumValue(words, "Linear", 8);
-    addEnumValue(words, "Step", 5);
-    addEnumValue(words, "InverseSquareClamped", 7);
-  }
-  {
-    EnumValueMap* words = createEnumValueMap(enums, 206);
-    addEnumValue(words, "lm", 0);
-    addEnumValue(words, "cd", 1);
-    addEnumValue(words, "lx", 2);
-  }
-  {
-    EnumValueMap* words = createEnumValueMap(enums, 207);
-    addEnumValue(words, "None", 0);
-    addEnumValue(words, "Linear", 1);
-    addEnumValue(words, "Inverse", 2);
-    addEnumValue(words, "InverseSquare", 3);
-    addEnumValue(words, "InverseCubic", 4);
-    addEnumValue(words, "Step", 5);
-  }
-  {
-    EnumValueMap* words = createEnumValueMap(enums, 208);
-    addEnumValue(words, "None", 0);
-    addEnumValue(words, "Illumination", 1);
-    addEnumValue(words, "VisibleLight", 2);
-    addEnumValue(words, "Both", 3);
-  }
-  {
-    EnumValueMap* words = createEnumValueMap(enums, 209);
-    addEnumValue(words, "Noise", 0);
-    addEnumValue(words, "SoftTurbulence", 1);
-    addEnumValue(words, "HardTurbulence", 2);
-    addEnumValue(words, "WavyTurbulence", 3);
-  }
-  {
-    EnumValueMap* words = createEnumValueMap(enums, 210);
-    addEnumValue(words, "250", 0);
-    addEnumValue(words, "500", 1);
-    addEnumValue(words, "750", 2);
-    addEnumValue(words, "1000", 3);
-    addEnumValue(words, "1250", 4);
-    addEnumValue(words, "1500", 5);
-    addEnumValue(words, "1750", 6);
-    addEnumValue(words, "2000", 7);
-    addEnumValue(words, "Custom", 8);
-  }
-  {
-    EnumValueMap* words = createEnumValueMap(enums, 211);
-    addEnumValue(words, "Inactive", 0);
-    addEnumValue(words, "Default", 2);
-    addEnumValue(words, "CINEMAR4", 3);
-    addEnumValue(words, "WideAngle", 4);
-    addEnumValue(words, "ZOOM", 5);
-    addEnumValue(words, "HI8", 6);
-    addEnumValue(words, "Camcorder", 7);
-    addEnumValue(words, "SearchLight", 8);
-    addEnumValue(words, "Artifact", 9);
-    addEnumValue(words, "Star1", 10);
-    addEnumValue(words, "Star2", 11);
-    addEnumValue(words, "Star3", 12);
-    addEnumValue(words, "Purple", 13);
-    addEnumValue(words, "FlashLight", 14);
-    addEnumValue(words, "Sun1", 15);
-    addEnumValue(words, "Sun2", 16);
-    addEnumValue(words, "Grey", 17);
-    addEnumValue(words, "Blue1", 18);
-    addEnumValue(words, "Blue2", 19);
-    addEnumValue(words, "Red", 20);
-    addEnumValue(words, "YellowGreen1", 21);
-    addEnumValue(words, "YellowGreen2", 22);
-    addEnumValue(words, "Candle", 23);
-    addEnumValue(words, "Custom", 1);
-  }
-  {
-    EnumValueMap* words = createEnumValueMap(enums, 212);
-    addEnumValue(words, "Inactive", 0);
-    addEnumValue(words, "Default", 2);
-    addEnumValue(words, "CINEMAR4", 3);
-    addEnumValue(words, "WideAngle", 4);
-    addEnumValue(words, "ZOOM", 5);
-    addEnumValue(words, "HI8", 6);
-    addEnumValue(words, "Camcorder", 7);
-    addEnumValue(words, "SearchLight", 8);
-    addEnumValue(words, "Artifact", 9);
-    addEnumValue(words, "Star1", 10);
-    addEnumValue(words, "Star2", 11);
-    addEnumValue(words, "Star3", 12);
-    addEnumValue(words, "Purple", 13);
-    addEnumValue(words, "FlashLight", 14);
-    addEnumValue(words, "Sun1", 15);
-    addEnumValue(words, "Sun2", 16);
-    addEnumValue(words, "Custom", 1);
-  }
+// A default as data: the host value it becomes.
+struct Default {
+  enum class Kind : uint8_t { none, integer, real, vector, text, emptyFile };
+  Kind kind = Kind::none;
+  int32_t integer = 0;
+  double x = 0.0, y = 0.0, z = 0.0;
+  const char* text = nullptr;
+};
 
-  // Light channels: parameter, host id, type code, default.
-  LightChannelMap* channels = createLightChannelMap();
-  {
-    LightChannel* c = addLightChannel(channels, "GEN");
-    addLightParam(c, "Type", 90002, 201, HostValue::string("Omni"));
-    addLightParam(c, "Color", 90000, 12, HostValue::vector({1.0, 1.0, 1.0}));
-    addLightParam(c, "Intensity", 90001, 5, HostValue::real(1.0));
-    addLightParam(c, "ShadowType", 90003, 204, HostValue::string("None"));
-    addLightParam(c, "Visibility", 90004, 202, HostValue::string("None"));
-    addLightParam(c, "NoiIlumination", 90009, 1, HostValue::integer(0));
-    addLightParam(c, "AmbientOnly", 90015, 1, HostValue::integer(0));
-    addLightParam(c, "Diffuse", 100018, 1, HostValue::integer(1));
-    addLightParam(c, "Specular", 100019, 1, HostValue::integer(1));
-    addLightParam(c, "GIIllumination", 90034, 1, HostValue::integer(1));
-  }
-  {
-    LightChannel* c = addLightChannel(channels, "DET");
-    addLightParam(c, "UseInner", 90018, 1, HostValue::integer(1));
-    addLightParam(c, "InnerAngle", 90010, 7, HostValue::real(0.0));
-    addLightParam(c, "OuterAngle", 90011, 7, HostValue::real(0.5235987755982988));
-    addLightParam(c, "AspectRatio", 90022, 3, HostValue::real(1.0));
-    addLightParam(c, "Contrast", 90021, 5, HostValue::real(0.0));
-    addLightParam(c, "ShadowCaster", 100020, 1, HostValue::integer(0));
-    addLightParam(c, "AreaShape", 100015, 203, HostValue::string("Rectangle"));
-    addLightParam(c, "AreaX", 100010, 4, HostValue::real(2.0));
-    addLightParam(c, "AreaY", 100011, 4, HostValue::real(2.0));
-    addLightParam(c, "AreaZ", 100012, 4, HostValue::real(2.0));
-    addLightParam(c, "Samples", 100016, 2, HostValue::integer(40));
-    addLightParam(c, "OnlyZ", 100007, 1, HostValue::integer(0));
-    addLightParam(c, "ShowinRender", 100021, 1, HostValue::integer(0));
-    addLightParam(c, "ShowinReflection", 100022, 1, HostValue::integer(0));
-    addLightParam(c, "ShowInSpecular", 100032, 1, HostValue::integer(1));
-    addLightParam(c, "VisibilityMultiplier", 100028, 5, HostValue::real(1.0));
-    addLightParam(c, "Falloff", 90014, 205, HostValue::string("None"));
-    addLightParam(c, "InfinitAngle", 100024, 7, HostValue::real(0.008726646259971648));
-    addLightParam(c, "AddGrain", 100017, 1, HostValue::integer(0));
-    addLightParam(c, "IdenticalNoise", 100029, 1, HostValue::integer(0));
-    addLightParam(c, "FalloffAngle", 100023, 7, HostValue::real(3.141592653589793));
-    addLightParam(c, "InnerRadius", 90024, 4, HostValue::real(0.0));
-    addLightParam(c, "Radius", 90025, 4, HostValue::real(5.0));
-    addLightParam(c, "UseGradient", 90019, 1, HostValue::integer(0));
-    addLightParam(c, "Color", 100025, 1001, HostValue::string("LightGRRGB"));
-    addLightParam(c, "NearClip", 90027, 1, HostValue::integer(0));
-    addLightParam(c, "FarClip", 90028, 1, HostValue::integer(0));
-    addLightParam(c, "NearFrom", 90029, 4, HostValue::real(0.0));
-    addLightParam(c, "NearTo", 90030, 4, HostValue::real(0.1));
-    addLightParam(c, "FarFrom", 90031, 4, HostValue::real(0.9));
-    addLightParam(c, "FarTo", 90032, 4, HostValue::real(1.0));
-  }
-  {
-    LightChannel* c = addLightChannel(channels, "VIS");
-    addLightParam(c, "UseFalloff", 70001, 1, HostValue::integer(1));
-    addLightParam(c, "Falloff", 70004, 5, HostValue::real(1.0));
-    addLightParam(c, "UseEdgeFalloff", 70002, 1, HostValue::integer(1));
-    addLightParam(c, "EdgeFalloff", 70005, 5, HostValue::real(0.5));
-    addLightParam(c, "ColoredEdge", 70003, 1, HostValue::integer(0));
-    addLightParam(c, "InnerDistance", 70009, 4, HostValue::real(0.0));
-    addLightParam(c, "OuterDistance", 70027, 4, HostValue::real(5.0));
-    addLightParam(c, "RelativeScale", 70028, 10, HostValue::vector({1.0, 1.0, 1.0}));
-    addLightParam(c, "SampleDistance", 70020, 4, HostValue::real(0.25));
-    addLightParam(c, "Brightness", 70019, 5, HostValue::real(1.0));
-    addLightParam(c, "Dust", 70021, 5, HostValue::real(0.0));
-    addLightParam(c, "Dithering", 70006, 5, HostValue::real(0.0));
-    addLightParam(c, "UseGradient", 70000, 1, HostValue::integer(0));
-    addLightParam(c, "Color", 100026, 1001, HostValue::string("LightGRRGB"));
-    addLightParam(c, "Additive", 70022, 1, HostValue::integer(0));
-    addLightParam(c, "AdaptBrightness", 70023, 1, HostValue::integer(1));
-  }
-  {
-    LightChannel* c = addLightChannel(channels, "PHO");
-    addLightParam(c, "UseIES", 90042, 1, HostValue::integer(0));
-    addLightParam(c, "File", 90036, 13, HostValue::filename(host::Filename()));
-    addLightParam(c, "UseIESSize", 90044, 1, HostValue::integer(0));
-    addLightParam(c, "Photometric", 90046, 1, HostValue::integer(0));
-    addLightParam(c, "Intensity", 90043, 3, HostValue::real(1000.0));
-    addLightParam(c, "Unit", 90037, 206, HostValue::string("cd"));
-  }
-  {
-    LightChannel* c = addLightChannel(channels, "CAU");
-    addLightParam(c, "Surface", 91000, 1, HostValue::integer(0));
-    addLightParam(c, "SurfaceEnergy", 91001, 5, HostValue::real(1.0));
-    addLightParam(c, "SurfacePhotons", 91002, 2, HostValue::integer(10000));
-    addLightParam(c, "Volume", 91003, 1, HostValue::integer(0));
-    addLightParam(c, "VolumeEnergy", 91004, 5, HostValue::real(1.0));
-    addLightParam(c, "VolumePhotons", 91005, 2, HostValue::integer(10000));
-    addLightParam(c, "Falloff", 91006, 207, HostValue::string("None"));
-    addLightParam(c, "InnerDistance", 91007, 4, HostValue::real(0.0));
-    addLightParam(c, "OuterDistance", 91008, 4, HostValue::real(10.0));
-  }
-  {
-    LightChannel* c = addLightChannel(channels, "NOI");
-    addLightParam(c, "Kind", 90005, 208, HostValue::string("None"));
-    addLightParam(c, "Type", 60000, 209, HostValue::string("SoftTurbulence"));
-    addLightParam(c, "Octaves", 60001, 2, HostValue::integer(4));
-    addLightParam(c, "Brightness", 60006, 5, HostValue::real(0.0));
-    addLightParam(c, "Contrast", 60004, 5, HostValue::real(1.0));
-    addLightParam(c, "VisibilityScale", 60009, 11, HostValue::vector({1.0, 1.0, 1.0}));
-    addLightParam(c, "IlluminationScale", 60003, 3, HostValue::real(4.0));
-  }
-  {
-    LightChannel* c = addLightChannel(channels, "SHA");
-    addLightParam(c, "Density", 50001, 5, HostValue::real(1.0));
-    addLightParam(c, "Color", 50013, 12, HostValue::vector({0.0, 0.0, 0.0}));
-    addLightParam(c, "Transparency", 50008, 1, HostValue::integer(1));
-    addLightParam(c, "ClippingInfluence", 50015, 1, HostValue::integer(0));
-    addLightParam(c, "ShadowMapSize", 1002, 210, HostValue::string("250"));
-    addLightParam(c, "ShadowMapX", 50005, 2, HostValue::integer(250));
-    addLightParam(c, "ShadowMapY", 50006, 2, HostValue::integer(250));
-    addLightParam(c, "SampleRadius", 50007, 2, HostValue::integer(3));
-    addLightParam(c, "AbsoluteBias", 50009, 1, HostValue::integer(1));
-    addLightParam(c, "RelBias", 50000, 5, HostValue::real(0.01));
-    addLightParam(c, "AbsBias", 50016, 4, HostValue::real(0.02));
-    addLightParam(c, "ParalellWidth", 50002, 4, HostValue::real(5.0));
-    addLightParam(c, "OutlineShadow", 50010, 1, HostValue::integer(0));
-    addLightParam(c, "ShadowCone", 50011, 1, HostValue::integer(0));
-    addLightParam(c, "Angle", 50003, 7, HostValue::real(1.5707963267948966));
-    addLightParam(c, "SoftCone", 50012, 1, HostValue::integer(1));
-    addLightParam(c, "Accuracy", 100004, 5, HostValue::real(0.75));
-    addLightParam(c, "MinsSmples", 100005, 2, HostValue::integer(8));
-    addLightParam(c, "MaxsSmples", 100006, 2, HostValue::integer(100));
-  }
-  {
-    LightChannel* c = addLightChannel(channels, "LEN");
-    addLightParam(c, "Glow", 80014, 211, HostValue::string("Inactive"));
-    addLightParam(c, "GlowBrightness", 80002, 5, HostValue::real(1.0));
-    addLightParam(c, "GlowAspectRatio", 80000, 3, HostValue::real(1.0));
-    addLightParam(c, "Reflexes", 80015, 212, HostValue::string("Inactive"));
-    addLightParam(c, "ReflexBrightness", 80003, 5, HostValue::real(1.0));
-    addLightParam(c, "ReflexAspectRatio", 80001, 3, HostValue::real(1.0));
-    addLightParam(c, "Scale", 80004, 5, HostValue::real(1.0));
-    addLightParam(c, "Rotation", 80005, 7, HostValue::real(0.0));
-    addLightParam(c, "UseLightParams", 80007, 1, HostValue::integer(1));
-    addLightParam(c, "FadeBehindObjects", 80008, 1, HostValue::integer(1));
-    addLightParam(c, "FadeNearBorders", 80010, 1, HostValue::integer(0));
-    addLightParam(c, "FadeApproachingObjs", 80009, 1, HostValue::integer(0));
-    addLightParam(c, "GlowDistantScale", 80011, 1, HostValue::integer(0));
-    addLightParam(c, "ReflexDistantScale", 80012, 1, HostValue::integer(0));
-  }
+constexpr Default none() {
+  return {};
+}
+constexpr Default integer(int32_t v) {
+  return {Default::Kind::integer, v};
+}
+constexpr Default real(double v) {
+  return {Default::Kind::real, 0, v};
+}
+constexpr Default vector(double x, double y, double z) {
+  return {Default::Kind::vector, 0, x, y, z};
+}
+constexpr Default text(const char* v) {
+  return {Default::Kind::text, 0, 0.0, 0.0, 0.0, v};
+}
+constexpr Default noFile() {
+  return {Default::Kind::emptyFile};
+}
 
-  // Shader kinds of light gradients: name, id, parent id, parameters.
-  const ShaderMaps shaders = createShaderMaps();
-  {
-    ShaderMap* s = addShaderMap(shaders, "GradientRGB", 1001, 1002);
-    addShaderParam(s, "Interpol", 1000, 101, HostValue::string("SmoothKnot"));
-    addShaderParam(s, "Knots", 0, 1003, HostValue());
+host::HostValue toValue(const Default& d) {
+  switch (d.kind) {
+    case Default::Kind::none:
+      return {};
+    case Default::Kind::integer:
+      return host::HostValue::integer(d.integer);
+    case Default::Kind::real:
+      return host::HostValue::real(d.x);
+    case Default::Kind::vector:
+      return host::HostValue::vector({d.x, d.y, d.z});
+    case Default::Kind::text:
+      return host::HostValue::string(d.text);
+    case Default::Kind::emptyFile:
+      return host::HostValue::filename(host::Filename());
   }
-  addShaderMap(shaders, "GradientBase", 1002, 0);
-  {
-    ShaderMap* s = addShaderMap(shaders, "GKRGB", 1003, 0);
-    addShaderParam(s, "Color", 0, 12, HostValue::vector({0.0, 0.0, 0.0}));
-    addShaderParam(s, "Intensity", 0, 5, HostValue::real(1.0));
-    addShaderParam(s, "Position", 0, 5, HostValue::real(0.5));
-    addShaderParam(s, "Bias", 0, 5, HostValue::real(0.5));
-  }
+  return {};
+}
 
-  // Default shader settings: a white gradient of two white knots.
-  DefaultMap* defaults = createDefaultMap();
-  {
-    DefaultValues* d = addDefaultValues(defaults, "LColor1GKRGB", 1003);
-    addDefaultParam(d, "Color", HostValue::vector({1.0, 1.0, 1.0}));
-    addDefaultParam(d, "Intensity", HostValue::real(1.0));
-    addDefaultParam(d, "Position", HostValue::real(0.0));
-    addDefaultParam(d, "Bias", HostValue::real(0.5));
+// One building operation of XmlMapper, applied to the map or record that the latest
+// step of the level above made.
+//   step            name      a         b          value
+//   enumMap         -         -         -          -
+//   enumValueMap    -         code      -          -
+//   enumValue       word      value     -          -
+//   lightChannelMap -         -         -          -
+//   lightChannel    channel   -         -          -
+//   lightParam      param     c4dId     typeCode   default
+//   shaderMaps      -         -         -          -
+//   shaderMap       kind      shaderId  parentId   -
+//   shaderParam     param     c4dId     typeCode   default
+//   defaultMap      -         -         -          -
+//   defaultValues   setting   shaderId  -          -
+//   defaultParam    param     -         -          default
+enum class Step : uint8_t {
+  enumMap,
+  enumValueMap,
+  enumValue,
+  lightChannelMap,
+  lightChannel,
+  lightParam,
+  shaderMaps,
+  shaderMap,
+  shaderParam,
+  defaultMap,
+  defaultValues,
+  defaultParam,
+};
+
+struct Entry {
+  Step step;
+  const char* name = nullptr;
+  int32_t a = 0;
+  int32_t b = 0;
+  Default value = {};
+};
+
+constexpr Entry kContents[] = {
+    // Enumerations: a word of the scene, the host integer it stands for.
+    {Step::enumMap},
+    {Step::enumValueMap, nullptr, 101},
+    {Step::enumValue, "SmoothKnot", 2},
+    {Step::enumValue, "CubicKnot", 0},
+    {Step::enumValue, "CubicBias", 1},
+    {Step::enumValue, "Linear Knot", 3},
+    {Step::enumValue, "Linear", 4},
+    {Step::enumValue, "None", 5},
+    {Step::enumValue, "ExponentUp", 6},
+    {Step::enumValue, "ExponentDown", 7},
+    {Step::enumValueMap, nullptr, 201},
+    {Step::enumValue, "Omni", 0},
+    {Step::enumValue, "Spot", 1},
+    {Step::enumValue, "Area", 8},
+    {Step::enumValue, "Infinite", 3},
+    {Step::enumValue, "IES", 9},
+    {Step::enumValue, "SquareSpot", 2},
+    {Step::enumValue, "Parallel", 4},
+    {Step::enumValue, "ParallelSpot", 5},
+    {Step::enumValue, "SquareParallelSpot", 6},
+    {Step::enumValueMap, nullptr, 202},
+    {Step::enumValue, "None", 0},
+    {Step::enumValue, "Visible", 1},
+    {Step::enumValue, "Volumetric", 2},
+    {Step::enumValue, "Inverse Volumetric", 3},
+    {Step::enumValueMap, nullptr, 203},
+    {Step::enumValue, "Disc", 0},
+    {Step::enumValue, "Rectangle", 1},
+    {Step::enumValue, "Sphere", 2},
+    {Step::enumValue, "Cylinder", 3},
+    {Step::enumValue, "Cube", 4},
+    {Step::enumValue, "Hemisphere", 5},
+    {Step::enumValue, "Line", 7},
+    {Step::enumValue, "PCylinder", 8},
+    {Step::enumValue, "ObjectSpline", 6},
+    {Step::enumValueMap, nullptr, 204},
+    {Step::enumValue, "None", 0},
+    {Step::enumValue, "Soft", 1},
+    {Step::enumValue, "Hard", 2},
+    {Step::enumValue, "Area", 3},
+    {Step::enumValueMap, nullptr, 205},
+    {Step::enumValue, "None", 0},
+    {Step::enumValue, "InverseSquare", 10},
+    {Step::enumValue, "Linear", 8},
+    {Step::enumValue, "Step", 5},
+    {Step::enumValue, "InverseSquareClamped", 7},
+    {Step::enumValueMap, nullptr, 206},
+    {Step::enumValue, "lm", 0},
+    {Step::enumValue, "cd", 1},
+    {Step::enumValue, "lx", 2},
+    {Step::enumValueMap, nullptr, 207},
+    {Step::enumValue, "None", 0},
+    {Step::enumValue, "Linear", 1},
+    {Step::enumValue, "Inverse", 2},
+    {Step::enumValue, "InverseSquare", 3},
+    {Step::enumValue, "InverseCubic", 4},
+    {Step::enumValue, "Step", 5},
+    {Step::enumValueMap, nullptr, 208},
+    {Step::enumValue, "None", 0},
+    {Step::enumValue, "Illumination", 1},
+    {Step::enumValue, "VisibleLight", 2},
+    {Step::enumValue, "Both", 3},
+    {Step::enumValueMap, nullptr, 209},
+    {Step::enumValue, "Noise", 0},
+    {Step::enumValue, "SoftTurbulence", 1},
+    {Step::enumValue, "HardTurbulence", 2},
+    {Step::enumValue, "WavyTurbulence", 3},
+    {Step::enumValueMap, nullptr, 210},
+    {Step::enumValue, "250", 0},
+    {Step::enumValue, "500", 1},
+    {Step::enumValue, "750", 2},
+    {Step::enumValue, "1000", 3},
+    {Step::enumValue, "1250", 4},
+    {Step::enumValue, "1500", 5},
+    {Step::enumValue, "1750", 6},
+    {Step::enumValue, "2000", 7},
+    {Step::enumValue, "Custom", 8},
+    {Step::enumValueMap, nullptr, 211},
+    {Step::enumValue, "Inactive", 0},
+    {Step::enumValue, "Default", 2},
+    {Step::enumValue, "CINEMAR4", 3},
+    {Step::enumValue, "WideAngle", 4},
+    {Step::enumValue, "ZOOM", 5},
+    {Step::enumValue, "HI8", 6},
+    {Step::enumValue, "Camcorder", 7},
+    {Step::enumValue, "SearchLight", 8},
+    {Step::enumValue, "Artifact", 9},
+    {Step::enumValue, "Star1", 10},
+    {Step::enumValue, "Star2", 11},
+    {Step::enumValue, "Star3", 12},
+    {Step::enumValue, "Purple", 13},
+    {Step::enumValue, "FlashLight", 14},
+    {Step::enumValue, "Sun1", 15},
+    {Step::enumValue, "Sun2", 16},
+    {Step::enumValue, "Grey", 17},
+    {Step::enumValue, "Blue1", 18},
+    {Step::enumValue, "Blue2", 19},
+    {Step::enumValue, "Red", 20},
+    {Step::enumValue, "YellowGreen1", 21},
+    {Step::enumValue, "YellowGreen2", 22},
+    {Step::enumValue, "Candle", 23},
+    {Step::enumValue, "Custom", 1},
+    {Step::enumValueMap, nullptr, 212},
+    {Step::enumValue, "Inactive", 0},
+    {Step::enumValue, "Default", 2},
+    {Step::enumValue, "CINEMAR4", 3},
+    {Step::enumValue, "WideAngle", 4},
+    {Step::enumValue, "ZOOM", 5},
+    {Step::enumValue, "HI8", 6},
+    {Step::enumValue, "Camcorder", 7},
+    {Step::enumValue, "SearchLight", 8},
+    {Step::enumValue, "Artifact", 9},
+    {Step::enumValue, "Star1", 10},
+    {Step::enumValue, "Star2", 11},
+    {Step::enumValue, "Star3", 12},
+    {Step::enumValue, "Purple", 13},
+    {Step::enumValue, "FlashLight", 14},
+    {Step::enumValue, "Sun1", 15},
+    {Step::enumValue, "Sun2", 16},
+    {Step::enumValue, "Custom", 1},
+
+    // Light channels: parameter, host id, type code, default.
+    {Step::lightChannelMap},
+    {Step::lightChannel, "GEN"},
+    {Step::lightParam, "Type", 90002, 201, text("Omni")},
+    {Step::lightParam, "Color", 90000, 12, vector(1.0, 1.0, 1.0)},
+    {Step::lightParam, "Intensity", 90001, 5, real(1.0)},
+    {Step::lightParam, "ShadowType", 90003, 204, text("None")},
+    {Step::lightParam, "Visibility", 90004, 202, text("None")},
+    {Step::lightParam, "NoiIlumination", 90009, 1, integer(0)},
+    {Step::lightParam, "AmbientOnly", 90015, 1, integer(0)},
+    {Step::lightParam, "Diffuse", 100018, 1, integer(1)},
+    {Step::lightParam, "Specular", 100019, 1, integer(1)},
+    {Step::lightParam, "GIIllumination", 90034, 1, integer(1)},
+    {Step::lightChannel, "DET"},
+    {Step::lightParam, "UseInner", 90018, 1, integer(1)},
+    {Step::lightParam, "InnerAngle", 90010, 7, real(0.0)},
+    {Step::lightParam, "OuterAngle", 90011, 7, real(0.5235987755982988)},
+    {Step::lightParam, "AspectRatio", 90022, 3, real(1.0)},
+    {Step::lightParam, "Contrast", 90021, 5, real(0.0)},
+    {Step::lightParam, "ShadowCaster", 100020, 1, integer(0)},
+    {Step::lightParam, "AreaShape", 100015, 203, text("Rectangle")},
+    {Step::lightParam, "AreaX", 100010, 4, real(2.0)},
+    {Step::lightParam, "AreaY", 100011, 4, real(2.0)},
+    {Step::lightParam, "AreaZ", 100012, 4, real(2.0)},
+    {Step::lightParam, "Samples", 100016, 2, integer(40)},
+    {Step::lightParam, "OnlyZ", 100007, 1, integer(0)},
+    {Step::lightParam, "ShowinRender", 100021, 1, integer(0)},
+    {Step::lightParam, "ShowinReflection", 100022, 1, integer(0)},
+    {Step::lightParam, "ShowInSpecular", 100032, 1, integer(1)},
+    {Step::lightParam, "VisibilityMultiplier", 100028, 5, real(1.0)},
+    {Step::lightParam, "Falloff", 90014, 205, text("None")},
+    {Step::lightParam, "InfinitAngle", 100024, 7, real(0.008726646259971648)},
+    {Step::lightParam, "AddGrain", 100017, 1, integer(0)},
+    {Step::lightParam, "IdenticalNoise", 100029, 1, integer(0)},
+    {Step::lightParam, "FalloffAngle", 100023, 7, real(3.141592653589793)},
+    {Step::lightParam, "InnerRadius", 90024, 4, real(0.0)},
+    {Step::lightParam, "Radius", 90025, 4, real(5.0)},
+    {Step::lightParam, "UseGradient", 90019, 1, integer(0)},
+    {Step::lightParam, "Color", 100025, 1001, text("LightGRRGB")},
+    {Step::lightParam, "NearClip", 90027, 1, integer(0)},
+    {Step::lightParam, "FarClip", 90028, 1, integer(0)},
+    {Step::lightParam, "NearFrom", 90029, 4, real(0.0)},
+    {Step::lightParam, "NearTo", 90030, 4, real(0.1)},
+    {Step::lightParam, "FarFrom", 90031, 4, real(0.9)},
+    {Step::lightParam, "FarTo", 90032, 4, real(1.0)},
+    {Step::lightChannel, "VIS"},
+    {Step::lightParam, "UseFalloff", 70001, 1, integer(1)},
+    {Step::lightParam, "Falloff", 70004, 5, real(1.0)},
+    {Step::lightParam, "UseEdgeFalloff", 70002, 1, integer(1)},
+    {Step::lightParam, "EdgeFalloff", 70005, 5, real(0.5)},
+    {Step::lightParam, "ColoredEdge", 70003, 1, integer(0)},
+    {Step::lightParam, "InnerDistance", 70009, 4, real(0.0)},
+    {Step::lightParam, "OuterDistance", 70027, 4, real(5.0)},
+    {Step::lightParam, "RelativeScale", 70028, 10, vector(1.0, 1.0, 1.0)},
+    {Step::lightParam, "SampleDistance", 70020, 4, real(0.25)},
+    {Step::lightParam, "Brightness", 70019, 5, real(1.0)},
+    {Step::lightParam, "Dust", 70021, 5, real(0.0)},
+    {Step::lightParam, "Dithering", 70006, 5, real(0.0)},
+    {Step::lightParam, "UseGradient", 70000, 1, integer(0)},
+    {Step::lightParam, "Color", 100026, 1001, text("LightGRRGB")},
+    {Step::lightParam, "Additive", 70022, 1, integer(0)},
+    {Step::lightParam, "AdaptBrightness", 70023, 1, integer(1)},
+    {Step::lightChannel, "PHO"},
+    {Step::lightParam, "UseIES", 90042, 1, integer(0)},
+    {Step::lightParam, "File", 90036, 13, noFile()},
+    {Step::lightParam, "UseIESSize", 90044, 1, integer(0)},
+    {Step::lightParam, "Photometric", 90046, 1, integer(0)},
+    {Step::lightParam, "Intensity", 90043, 3, real(1000.0)},
+    {Step::lightParam, "Unit", 90037, 206, text("cd")},
+    {Step::lightChannel, "CAU"},
+    {Step::lightParam, "Surface", 91000, 1, integer(0)},
+    {Step::lightParam, "SurfaceEnergy", 91001, 5, real(1.0)},
+    {Step::lightParam, "SurfacePhotons", 91002, 2, integer(10000)},
+    {Step::lightParam, "Volume", 91003, 1, integer(0)},
+    {Step::lightParam, "VolumeEnergy", 91004, 5, real(1.0)},
+    {Step::lightParam, "VolumePhotons", 91005, 2, integer(10000)},
+    {Step::lightParam, "Falloff", 91006, 207, text("None")},
+    {Step::lightParam, "InnerDistance", 91007, 4, real(0.0)},
+    {Step::lightParam, "OuterDistance", 91008, 4, real(10.0)},
+    {Step::lightChannel, "NOI"},
+    {Step::lightParam, "Kind", 90005, 208, text("None")},
+    {Step::lightParam, "Type", 60000, 209, text("SoftTurbulence")},
+    {Step::lightParam, "Octaves", 60001, 2, integer(4)},
+    {Step::lightParam, "Brightness", 60006, 5, real(0.0)},
+    {Step::lightParam, "Contrast", 60004, 5, real(1.0)},
+    {Step::lightParam, "VisibilityScale", 60009, 11, vector(1.0, 1.0, 1.0)},
+    {Step::lightParam, "IlluminationScale", 60003, 3, real(4.0)},
+    {Step::lightChannel, "SHA"},
+    {Step::lightParam, "Density", 50001, 5, real(1.0)},
+    {Step::lightParam, "Color", 50013, 12, vector(0.0, 0.0, 0.0)},
+    {Step::lightParam, "Transparency", 50008, 1, integer(1)},
+    {Step::lightParam, "ClippingInfluence", 50015, 1, integer(0)},
+    {Step::lightParam, "ShadowMapSize", 1002, 210, text("250")},
+    {Step::lightParam, "ShadowMapX", 50005, 2, integer(250)},
+    {Step::lightParam, "ShadowMapY", 50006, 2, integer(250)},
+    {Step::lightParam, "SampleRadius", 50007, 2, integer(3)},
+    {Step::lightParam, "AbsoluteBias", 50009, 1, integer(1)},
+    {Step::lightParam, "RelBias", 50000, 5, real(0.01)},
+    {Step::lightParam, "AbsBias", 50016, 4, real(0.02)},
+    {Step::lightParam, "ParalellWidth", 50002, 4, real(5.0)},
+    {Step::lightParam, "OutlineShadow", 50010, 1, integer(0)},
+    {Step::lightParam, "ShadowCone", 50011, 1, integer(0)},
+    {Step::lightParam, "Angle", 50003, 7, real(1.5707963267948966)},
+    {Step::lightParam, "SoftCone", 50012, 1, integer(1)},
+    {Step::lightParam, "Accuracy", 100004, 5, real(0.75)},
+    {Step::lightParam, "MinsSmples", 100005, 2, integer(8)},
+    {Step::lightParam, "MaxsSmples", 100006, 2, integer(100)},
+    {Step::lightChannel, "LEN"},
+    {Step::lightParam, "Glow", 80014, 211, text("Inactive")},
+    {Step::lightParam, "GlowBrightness", 80002, 5, real(1.0)},
+    {Step::lightParam, "GlowAspectRatio", 80000, 3, real(1.0)},
+    {Step::lightParam, "Reflexes", 80015, 212, text("Inactive")},
+    {Step::lightParam, "ReflexBrightness", 80003, 5, real(1.0)},
+    {Step::lightParam, "ReflexAspectRatio", 80001, 3, real(1.0)},
+    {Step::lightParam, "Scale", 80004, 5, real(1.0)},
+    {Step::lightParam, "Rotation", 80005, 7, real(0.0)},
+    {Step::lightParam, "UseLightParams", 80007, 1, integer(1)},
+    {Step::lightParam, "FadeBehindObjects", 80008, 1, integer(1)},
+    {Step::lightParam, "FadeNearBorders", 80010, 1, integer(0)},
+    {Step::lightParam, "FadeApproachingObjs", 80009, 1, integer(0)},
+    {Step::lightParam, "GlowDistantScale", 80011, 1, integer(0)},
+    {Step::lightParam, "ReflexDistantScale", 80012, 1, integer(0)},
+
+    // Shader kinds of light gradients: name, id, parent id, parameters.
+    {Step::shaderMaps},
+    {Step::shaderMap, "GradientRGB", 1001, 1002},
+    {Step::shaderParam, "Interpol", 1000, 101, text("SmoothKnot")},
+    {Step::shaderParam, "Knots", 0, 1003, none()},
+    {Step::shaderMap, "GradientBase", 1002, 0},
+    {Step::shaderMap, "GKRGB", 1003, 0},
+    {Step::shaderParam, "Color", 0, 12, vector(0.0, 0.0, 0.0)},
+    {Step::shaderParam, "Intensity", 0, 5, real(1.0)},
+    {Step::shaderParam, "Position", 0, 5, real(0.5)},
+    {Step::shaderParam, "Bias", 0, 5, real(0.5)},
+
+    // Default shader settings: a white gradient of two white knots.
+    {Step::defaultMap},
+    {Step::defaultValues, "LColor1GKRGB", 1003},
+    {Step::defaultParam, "Color", 0, 0, vector(1.0, 1.0, 1.0)},
+    {Step::defaultParam, "Intensity", 0, 0, real(1.0)},
+    {Step::defaultParam, "Position", 0, 0, real(0.0)},
+    {Step::defaultParam, "Bias", 0, 0, real(0.5)},
+    {Step::defaultValues, "LColor2GKRGB", 1003},
+    {Step::defaultParam, "Color", 0, 0, vector(1.0, 1.0, 1.0)},
+    {Step::defaultParam, "Intensity", 0, 0, real(1.0)},
+    {Step::defaultParam, "Position", 0, 0, real(1.0)},
+    {Step::defaultParam, "Bias", 0, 0, real(0.5)},
+    {Step::defaultValues, "LightGRRGB", 1001},
+    {Step::defaultParam, "Interpol", 0, 0, text("SmoothKnot")},
+    {Step::defaultParam, "Knots", 0, 0, text("LColor1GKRGB,LColor2GKRGB")},
+};
+
+}  // namespace
+
+int32_t XmlMapper::addBuiltInContents() {
+  EnumMap* enums = nullptr;
+  EnumValueMap* words = nullptr;
+  LightChannelMap* channels = nullptr;
+  LightChannel* channel = nullptr;
+  ShaderMaps shaders;
+  ShaderMap* shader = nullptr;
+  DefaultMap* defaults = nullptr;
+  DefaultValues* setting = nullptr;
+  for (const Entry& e : kContents) {
+    switch (e.step) {
+      case Step::enumMap:
+        enums = createEnumMap();
+        break;
+      case Step::enumValueMap:
+        words = createEnumValueMap(enums, e.a);
+        break;
+      case Step::enumValue:
+        addEnumValue(words, e.name, e.a);
+        break;
+      case Step::lightChannelMap:
+        channels = createLightChannelMap();
+        break;
+      case Step::lightChannel:
+        channel = addLightChannel(channels, e.name);
+        break;
+      case Step::lightParam:
+        addLightParam(channel, e.name, e.a, e.b, toValue(e.value));
+        break;
+      case Step::shaderMaps:
+        shaders = createShaderMaps();
+        break;
+      case Step::shaderMap:
+        shader = addShaderMap(shaders, e.name, e.a, e.b);
+        break;
+      case Step::shaderParam:
+        addShaderParam(shader, e.name, e.a, e.b, toValue(e.value));
+        break;
+      case Step::defaultMap:
+        defaults = createDefaultMap();
+        break;
+      case Step::defaultValues:
+        setting = addDefaultValues(defaults, e.name, e.a);
+        break;
+      case Step::defaultParam:
+        addDefaultParam(setting, e.name, toValue(e.value));
+        break;
+    }
+    // Without memory the later steps would only fail too.
+    if (status_ != kStatusOk) return status_;
   }
-  {
-    DefaultValues* d = addDefaultValues(defaults, "LColor2GKRGB", 1003);
-    addDefaultParam(d, "Color", HostValue::vector({1.0, 1.0, 1.0}));
-    addDefaultParam(d, "Intensity", HostValue::real(1.0));
-    addDefaultParam(d, "Position", HostValue::real(1.0));
-    addDefaultParam(d, "Bias", HostValue::real(0.5));
-  }
-  {
-    DefaultValues* d = addDefaultValues(defaults, "LightGRRGB", 1001);
-    addDefaultParam(d, "Interpol", HostValue::string("SmoothKnot"));
-    addDefaultParam(d, "Knots", HostValue::string("LColor1GKRGB,LColor2GKRGB"));
-  }
+  return kStatusOk;
 }
 
 }  // namespace talvo

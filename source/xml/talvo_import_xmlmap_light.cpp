@@ -1,6 +1,6 @@
 #include "talvo_import_xmlmap_light.h"
 
-#include <string>
+#include <algorithm>
 
 #include "host/scene.h"
 #include "talvo_import_c4d_diagnostics.h"
@@ -39,58 +39,71 @@ LightData::LightData(MapperContext& context, MaterialBuilder& materials, const P
   }
 }
 
-host::BaseObject* LightData::buildLight() {
+int32_t LightData::buildLight(host::BaseObject*& outLight) {
+  outLight = nullptr;
   tree_.forEachGroup([this](const host::String& group) { tree_.AddToDefaultTree(group); });
   channelTable_.forEach(
       [this](const host::String& key, TalChannel& channel) { tree_.fillChannel(key, channel); });
+  if (const int32_t rc = tree_.status(); rc != kStatusOk) return rc;
 
   host::BaseObject* light = host::BaseObject::alloc(host::kObjectLight);
   if (!light) {
     printLine("Error: cannot allocate LightObject: %d", lightIndex_);
-    return nullptr;
+    return kStatusOutOfMemory;
   }
+  int32_t rc = kStatusOk;
   channelTable_.forEach([&](const host::String& key, const TalChannel& channel) {
-    channel.params.forEach(
-        [&](const host::String& name, const XmlParam& param) { applyParam(light, key, name, param); });
+    channel.params.forEach([&](const host::String& name, const XmlParam& param) {
+      if (rc == kStatusOk) rc = applyParam(light, key, name, param);
+    });
   });
-  return light;
+  if (rc != kStatusOk) {
+    host::BaseObject::free(light);
+    return rc;
+  }
+  outLight = light;
+  return kStatusOk;
 }
 
-void LightData::applyParam(host::BaseObject* light, const host::String& channel, const host::String& name,
-                           const XmlParam& param) const {
-  const std::string c = text8(channel), p = text8(name);
+int32_t LightData::applyParam(host::BaseObject* light, const host::String& channel, const host::String& name,
+                              const XmlParam& param) const {
   host::Container& data = light->getDataInstance();
   if (param.c4dId == 0) {
-    printLine("Error: parameter without ID: %s_%s", c.c_str(), p.c_str());
-    return;
+    printLine("Error: parameter without ID: %s_%s", text8(channel).c_str(), text8(name).c_str());
+    return kStatusOk;
   }
   if (param.value.type() != host::kValueString) {
     // Integers, reals, vectors and file names are set as they are.
     if (param.value.type() != host::kValueNone) data.setValue(param.c4dId, param.value);
-    return;
+    return kStatusOk;
   }
   const host::String& text = param.value.getString();
   if (isEnumCode(param.typeCode)) {
     const int32_t n = context_.mapper.findEnumValue("ALL", param.typeCode, param.value);
     if (n == -1) {
-      printLine("Error: Not found enum value: %s_%s", c.c_str(), p.c_str());
+      printLine("Error: Not found enum value: %s_%s", text8(channel).c_str(), text8(name).c_str());
     } else {
       data.setInt32(param.c4dId, n);
     }
   } else if (isShaderCode(param.typeCode)) {
-    const std::vector<host::String> pieces = host::splitString(text, ',');
-    if (pieces.size() != 1) {
-      printLine("Error: Wrong root shader count: %s_%s %u", c.c_str(), p.c_str(), unsigned(pieces.size()));
-      return;
+    // The value names one root shader; a list of several is refused whole.
+    const auto roots = unsigned(std::count(text.begin(), text.end(), ',') + 1);
+    if (roots != 1) {
+      printLine("Error: Wrong root shader count: %s_%s %u", text8(channel).c_str(), text8(name).c_str(), roots);
+      return kStatusOk;
     }
-    ShaderValue value = ShaderBuilder(context_.mapper, shaderTable_).buildShaderValue(pieces[0]);
+    ShaderValue value = ShaderBuilder(context_.mapper, shaderTable_).buildShaderValue(text);
+    if (value.status != kStatusOk) return value.status;
     if (!setShaderParameter(light, param, value))
-      printLine("Error: Cannot set shader: %s_%s %s", c.c_str(), p.c_str(), text8(pieces[0]).c_str());
+      printLine("Error: Cannot set shader: %s_%s %s", text8(channel).c_str(), text8(name).c_str(),
+                text8(text).c_str());
   } else if (param.typeCode == 13 && name == "FILE") {
     data.setFilename(param.c4dId, host::Filename(text));
   } else {
-    printLine("Error: Unknown string parameter: %s_%s %s", c.c_str(), p.c_str(), text8(text).c_str());
+    printLine("Error: Unknown string parameter: %s_%s %s", text8(channel).c_str(), text8(name).c_str(),
+              text8(text).c_str());
   }
+  return kStatusOk;
 }
 
 }  // namespace talvo

@@ -47,12 +47,15 @@ class LightData {
   LightData& operator=(const LightData&) = delete;
 
   // A new light object with the mapped parameters, not inserted into any document and
-  // owned by the caller; nullptr when no object could be made.
-  host::BaseObject* buildLight();
+  // owned by the caller, in outLight. 0, or kStatusOutOfMemory when the channel tree, the
+  // object or a gradient could not get memory; outLight is then nullptr.
+  [[nodiscard]] int32_t buildLight(host::BaseObject*& outLight);
 
  private:
-  void applyParam(host::BaseObject* light, const host::String& channel, const host::String& name,
-                  const XmlParam& param) const;
+  // Sets one parameter on the light; a parameter that cannot be mapped is reported and
+  // left unset. 0, or kStatusOutOfMemory.
+  int32_t applyParam(host::BaseObject* light, const host::String& channel, const host::String& name,
+                     const XmlParam& param) const;
 
   MapperContext& context_;
   int32_t lightIndex_;

@@ -1,6 +1,6 @@
 #include "talvo_import_xmlmap_shader.h"
 
-#include <string>
+#include <string_view>
 
 #include "host/scene.h"
 #include "talvo_import_c4d_diagnostics.h"
@@ -34,50 +34,57 @@ ShaderValue ShaderBuilder::buildShaderValue(const host::String& reference) const
   if (!gradient) {
     printLine("Error: Cannot allocate gradient shader: %s", text8(node->kindName).c_str());
     printLine("Error: Cannot create Gradient shader: %s", text8(reference).c_str());
+    result.status = kStatusOutOfMemory;
     return result;
   }
-  fillGradient(*node, *gradient);
+  if (!fillGradient(*node, *gradient)) {
+    result.status = kStatusOutOfMemory;
+    return result;
+  }
   result.kind = kShaderValueGradient;
   result.gradient = std::move(gradient);
   return result;
 }
 
 bool ShaderBuilder::fillGradient(const ShaderNode& node, host::Gradient& gradient) const {
-  const std::string kind = text8(node.kindName);
+  const host::String& kind = node.kindName;
   if (node.parentParams.size() != 0)
-    printLine("Error: Parent parameters not allowed in Gradient: %s", kind.c_str());
+    printLine("Error: Parent parameters not allowed in Gradient: %s", text8(kind).c_str());
+  bool filled = true;
   node.params.forEach([&](const host::String& name, const XmlParam& param) {
-    const std::string name8 = text8(name);
+    if (!filled) return;
     if (param.c4dId != 0) {
       if (isEnumCode(param.typeCode)) {
         const int32_t n = mapper_.findEnumValue("ALL", param.typeCode, param.value);
         if (n == -1) {
-          printLine("Error: Not found enum value: %s_%s", kind.c_str(), name8.c_str());
+          printLine("Error: Not found enum value: %s_%s", text8(kind).c_str(), text8(name).c_str());
         } else {
           gradient.getDataInstance().setInt32(param.c4dId, n);
         }
       } else if (isShaderCode(param.typeCode)) {
-        printLine("Error: Gradient not contain SubShader with id: %s_%s", kind.c_str(), name8.c_str());
+        printLine("Error: Gradient not contain SubShader with id: %s_%s", text8(kind).c_str(), text8(name).c_str());
       } else {
         gradient.getDataInstance().setValue(param.c4dId, param.value);
       }
     } else if ((param.typeCode == 1003 || param.typeCode == 1004) && name == "KNOTS") {
       if (param.value.type() != host::kValueString || param.value.getString().empty()) return;
-      for (const host::String& piece : host::splitString(param.value.getString(), ',')) {
-        if (const ShaderNode* knot = shaders_.find(piece)) gradient.insertKnot(buildKnot(*knot));
-      }
+      forEachReference(param.value.getString(), [&](std::string_view piece) {
+        if (!filled) return;
+        if (const ShaderNode* knot = shaders_.find(host::String(piece)))
+          filled = gradient.insertKnot(buildKnot(*knot));
+      });
     } else {
-      printLine("Error: parameter without ID: %s_%s", kind.c_str(), name8.c_str());
+      printLine("Error: parameter without ID: %s_%s", text8(kind).c_str(), text8(name).c_str());
     }
   });
-  return true;
+  return filled;
 }
 
 host::GradientKnot ShaderBuilder::buildKnot(const ShaderNode& node) {
   host::GradientKnot knot;
-  const std::string kind = text8(node.kindName);
+  const host::String& kind = node.kindName;
   if (!isKnotKind(node.shaderId)) {
-    printLine("Error: ShaderRoot is not GradientKnot: %s", kind.c_str());
+    printLine("Error: ShaderRoot is not GradientKnot: %s", text8(kind).c_str());
     return knot;
   }
   int32_t accepted = 0;
@@ -87,7 +94,7 @@ host::GradientKnot ShaderBuilder::buildKnot(const ShaderNode& node) {
         field = param.value.getReal();
         ++accepted;
       } else {
-        printLine(wrong, kind.c_str(), text8(name).c_str());
+        printLine(wrong, text8(kind).c_str(), text8(name).c_str());
       }
     };
     if (name == "COLOR") {
@@ -95,7 +102,7 @@ host::GradientKnot ShaderBuilder::buildKnot(const ShaderNode& node) {
         knot.colour = param.value.getVector();
         ++accepted;
       } else {
-        printLine("Error: Wrong Gradient Knot 'COLOR' data: %s_%s", kind.c_str(), text8(name).c_str());
+        printLine("Error: Wrong Gradient Knot 'COLOR' data: %s_%s", text8(kind).c_str(), text8(name).c_str());
       }
     } else if (name == "INTENSITY") {
       takeReal(knot.brightness, "Error: Wrong Gradient Knot 'INTESITY' data: %s_%s");
@@ -105,7 +112,7 @@ host::GradientKnot ShaderBuilder::buildKnot(const ShaderNode& node) {
       takeReal(knot.bias, "Error: Wrong Gradient Knot 'BIAS' data: %s_%s");
     }
   });
-  if (accepted != 4) printLine("Error: Cannot found all Gradient Knot parameter: %s", kind.c_str());
+  if (accepted != 4) printLine("Error: Cannot found all Gradient Knot parameter: %s", text8(kind).c_str());
   return knot;
 }
 

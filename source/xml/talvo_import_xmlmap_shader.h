@@ -8,6 +8,7 @@
 
 #include "host/gradient.h"
 #include "host/text.h"
+#include "talvo_import_c4d_status.h"
 #include "talvo_import_xmlmap_tree.h"
 
 namespace host {
@@ -24,6 +25,7 @@ struct ShaderValue {
   host::String name;  // the reference
   int32_t kind = kShaderValueNone;
   std::unique_ptr<host::Gradient> gradient;  // when kind is kShaderValueGradient
+  int32_t status = kStatusOk;  // kStatusOutOfMemory when the gradient could not be had
 };
 
 class ShaderBuilder {
@@ -31,8 +33,9 @@ class ShaderBuilder {
   ShaderBuilder(const XmlMapper& mapper, const ShaderTable& shaders) : mapper_(mapper), shaders_(shaders) {}
 
   ShaderValue buildShaderValue(const host::String& reference) const;
-  // Sets the node's data items and knots on the gradient; always true.
-  bool fillGradient(const ShaderNode& node, host::Gradient& gradient) const;
+  // Sets the node's data items and knots on the gradient; false when a knot could not get
+  // memory.
+  [[nodiscard]] bool fillGradient(const ShaderNode& node, host::Gradient& gradient) const;
   // A knot from a knot node; the starting knot where the node gives no usable value.
   static host::GradientKnot buildKnot(const ShaderNode& node);
 

@@ -1,7 +1,6 @@
 #include "talvo_import_xmlmap_tree.h"
 
-#include <algorithm>
-#include <string>
+#include <utility>
 
 #include "common/angles.h"
 #include "common/saturate.h"
@@ -10,10 +9,17 @@
 
 namespace talvo {
 
-void copyParams(const common::StringMap<XmlParam>& from, common::StringMap<XmlParam>& to) {
+bool copyParams(const common::StringMap<XmlParam>& from, common::StringMap<XmlParam>& to) {
+  bool copied = true;
   from.forEach([&](const host::String& name, const XmlParam& param) {
-    if (XmlParam* copy = to.findOrInsert(name)) *copy = param;
+    if (!copied) return;
+    if (XmlParam* copy = to.findOrInsert(name)) {
+      *copy = param;
+    } else {
+      copied = false;
+    }
   });
+  return copied;
 }
 
 ChannelTree::ChannelTree(const XmlMapper& mapper, double lengthScale, const host::Filename& textureFolder,
@@ -26,10 +32,11 @@ ChannelTree::ChannelTree(const XmlMapper& mapper, double lengthScale, const host
       shaders_(shaders) {}
 
 void ChannelTree::addEntry(const ParameterEntry& entry) {
+  if (status_ != kStatusOk) return;
   const ParameterKey& key = entry.key;
   EntryList* list = nullptr;
   if (key.index != 0) {
-    list = indexed_.findOrInsert(host::String(std::to_string(key.index)));
+    list = indexed_.findOrInsert(host::int32ToString(key.index));
   } else if (key.group.empty()) {
     printLine("Error: Group Name is empty: %s", text8(key.fullName).c_str());
     return;
@@ -37,30 +44,37 @@ void ChannelTree::addEntry(const ParameterEntry& entry) {
     list = groups_.findOrInsert(key.group);
   }
   if (!list) {
+    noteNoMemory();
     printLine("Error: Cannot get channel node: %s", text8(key.group).c_str());
     return;
   }
   EntryRef* ref = host::newObject<EntryRef>();
-  if (!ref) return;
+  if (!ref) {
+    noteNoMemory();
+    return;
+  }
   ref->entry = &entry;
-  list->append(ref);
+  if (!list->append(ref)) noteNoMemory();  // the list freed the record
 }
 
 void ChannelTree::AddToDefaultTree(const host::String& group) {
+  if (status_ != kStatusOk) return;
   const LightChannel* lightChannel = mapper_.findLightChannel(setName_, group);
   if (!lightChannel) return;
   TalChannel* channel = channels_.findOrInsert(group);
   if (!channel) {
+    noteNoMemory();
     printLine("Fatal: Create TalChannel in AddToDefaultTree: %s", text8(group).c_str());
     return;
   }
   channel->name = lightChannel->name;
   channel->params.clear();
-  copyParams(lightChannel->params, channel->params);
+  if (!copyParams(lightChannel->params, channel->params)) noteNoMemory();
   channel->params.forEach([](const host::String&, XmlParam& param) { param.value = host::HostValue(); });
 }
 
 void ChannelTree::fillChannel(const host::String& key, TalChannel& channel) {
+  if (status_ != kStatusOk) return;
   if (const EntryList* list = groups_.find(key)) {
     for (int32_t i = 0; i < list->size(); ++i) {
       const ParameterEntry& entry = *(*list)[i]->entry;
@@ -150,42 +164,62 @@ void ChannelTree::reconcile(const host::String& name, XmlParam& param) {
     mapper_.findEnumWord(setName_, param.typeCode, text);
   } else if (isShaderCode(param.typeCode)) {
     if (text.empty()) return;
-    for (const host::String& piece : host::splitString(text, ',')) AddShaderToTree(piece);
+    forEachReference(text, [this](std::string_view piece) { AddShaderToTree(host::String(piece)); });
   } else if (!(param.typeCode == 13 && name == "FILE")) {
     printLine("Warning: Unknown string value: %s %s", text8(name).c_str(), text8(text).c_str());
   }
 }
 
-void ChannelTree::startNode(ShaderNode& node, const ShaderMap& kind) const {
+void ChannelTree::startNode(ShaderNode& node, const ShaderMap& kind) {
   node.kindName = kind.name;
   node.shaderId = kind.shaderId;
   node.parentId = kind.parentId;
-  copyParams(kind.params, node.params);
+  if (!copyParams(kind.params, node.params)) {
+    noteNoMemory();
+    return;
+  }
   inherit(node, kind.parentId);
 }
 
-void ChannelTree::inherit(ShaderNode& node, int32_t parentId) const {
-  std::vector<int32_t> seen;  // the tables may chain their kinds in a circle
-  while (parentId > 0 && std::find(seen.begin(), seen.end(), parentId) == seen.end()) {
-    seen.push_back(parentId);
+void ChannelTree::inherit(ShaderNode& node, int32_t parentId) {
+  common::Array<int32_t> seen;  // the tables may chain their kinds in a circle
+  const auto wasSeen = [&seen](int32_t id) {
+    for (int32_t s : seen)
+      if (s == id) return true;
+    return false;
+  };
+  while (parentId > 0 && !wasSeen(parentId)) {
+    int32_t* mark = seen.append();
+    if (!mark) {
+      noteNoMemory();
+      return;
+    }
+    *mark = parentId;
     const ShaderMap* parent = mapper_.findShaderMapById(setName_, parentId);
     if (!parent) return;
     parent->params.forEach([&](const host::String& name, const XmlParam& param) {
+      if (status_ != kStatusOk) return;
       XmlParam* inherited = node.parentParams.findOrInsert(name);
-      if (!inherited) return;
+      if (!inherited) {
+        noteNoMemory();
+        return;
+      }
       *inherited = param;
       inherited->originShaderId = parent->shaderId;
     });
+    if (status_ != kStatusOk) return;
     parentId = parent->parentId;
   }
 }
 
 bool ChannelTree::mayBuild(const host::String& reference) {
-  if (std::find(building_.begin(), building_.end(), reference) != building_.end()) {
-    printLine("Error: Shader reference loop: %s", text8(reference).c_str());
-    return false;
+  for (int32_t i = 0; i < depth_; ++i) {
+    if (*building_[i] == reference) {
+      printLine("Error: Shader reference loop: %s", text8(reference).c_str());
+      return false;
+    }
   }
-  if (int32_t(building_.size()) >= kShaderNestingLimit) {
+  if (depth_ >= kShaderNestingLimit) {
     printLine("Error: Shader references nested too deeply: %s", text8(reference).c_str());
     return false;
   }
@@ -202,12 +236,12 @@ bool ChannelTree::mayBuild(const host::String& reference) {
 }
 
 void ChannelTree::AddShaderToTree(const host::String& reference) {
-  if (!mayBuild(reference)) return;
-  building_.push_back(reference);
+  if (status_ != kStatusOk || !mayBuild(reference)) return;
+  building_[depth_++] = &reference;
   struct Leave {
-    std::vector<host::String>& building;
-    ~Leave() { building.pop_back(); }
-  } leave{building_};
+    int32_t& depth;
+    ~Leave() { --depth; }
+  } leave{depth_};
 
   ShaderNode node;
   int32_t parentValues = 0;
@@ -216,6 +250,7 @@ void ChannelTree::AddShaderToTree(const host::String& reference) {
     const ShaderMap* kind = mapper_.findShaderMapByName(setName_, (*list)[0]->entry->key.group);
     if (!kind) return;
     startNode(node, *kind);
+    if (status_ != kStatusOk) return;
     for (int32_t i = 0; i < list->size(); ++i) {
       const ParameterEntry& entry = *(*list)[i]->entry;
       const host::String& name = entry.key.parameter;  // upper-cased by the reader
@@ -238,6 +273,7 @@ void ChannelTree::AddShaderToTree(const host::String& reference) {
     const DefaultValues* defaults = mapper_.findDefaultValues(setName_, reference);
     if (!defaults || !defaults->root) return;
     startNode(node, *defaults->root);
+    if (status_ != kStatusOk) return;
     for (int32_t i = 0; i < defaults->params.size(); ++i) {
       const DefaultParam& setting = *defaults->params[i];
       if (XmlParam* param = node.params.find(setting.name)) {
@@ -246,9 +282,10 @@ void ChannelTree::AddShaderToTree(const host::String& reference) {
       }
       XmlParam* added = node.params.findOrInsert(setting.name);
       if (!added) {
+        noteNoMemory();
         printLine("Error: in AddShaderToTree: '%s'-'%s'", text8(reference).c_str(),
                   text8(setting.name).c_str());
-        continue;
+        return;
       }
       *added = XmlParam{setting.c4dId, setting.typeCode, setting.defaultValue, setting.defaultValue, 0};
     }
@@ -260,12 +297,14 @@ void ChannelTree::AddShaderToTree(const host::String& reference) {
     node.parentParams.forEach([this](const host::String& name, XmlParam& param) { reconcile(name, param); });
   }
   node.params.forEach([this](const host::String& name, XmlParam& param) { reconcile(name, param); });
+  if (status_ != kStatusOk) return;
   storeNode(reference, node);
 }
 
 void ChannelTree::storeNode(const host::String& reference, const ShaderNode& node) {
   ShaderNode* stored = shaders_.findOrInsert(reference);
   if (!stored) {
+    noteNoMemory();
     printLine("Fatal: In AddShaderToTree: %s", text8(reference).c_str());
     return;
   }
@@ -274,9 +313,13 @@ void ChannelTree::storeNode(const host::String& reference, const ShaderNode& nod
   stored->parentId = node.parentId;
   stored->params.clear();
   stored->parentParams.clear();
-  copyParams(node.params, stored->params);
-  copyParams(node.parentParams, stored->parentParams);
-  stored_.push_back(reference);
+  host::String* name = nullptr;
+  if (!copyParams(node.params, stored->params) || !copyParams(node.parentParams, stored->parentParams) ||
+      !(name = stored_.append())) {
+    noteNoMemory();
+    return;
+  }
+  *name = reference;
 }
 
 }  // namespace talvo

@@ -3,16 +3,19 @@
 // completed with the table defaults, and the shader references of the values expanded
 // into shader nodes. The results are two tables that the light builder applies: the
 // channel table (one TalChannel per channel the light names) and the shader table (one
-// ShaderNode per shader reference met).
+// ShaderNode per shader reference met). A lack of memory is kept as the tree's status and
+// ends the work on the tables.
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <string_view>
 
+#include "common/array.h"
 #include "common/hash_map.h"
 #include "host/filename.h"
 #include "host/text.h"
 #include "host/values.h"
+#include "talvo_import_c4d_status.h"
 #include "talvo_import_xmlmap.h"
 
 namespace talvo {
@@ -47,6 +50,18 @@ constexpr int32_t kShaderNestingLimit = 32;
 // reference again and again, and every naming builds its tree anew.
 constexpr int32_t kShaderBuildLimit = 10000;
 
+// Calls visit(part) for every part of a comma-separated list of shader references, in
+// order. Empty parts are kept, so "a,,b" gives "a", "", "b" and "" gives one empty part.
+template <class Visit>
+void forEachReference(std::string_view list, Visit visit) {
+  for (;;) {
+    const size_t comma = list.find(',');
+    visit(list.substr(0, comma));
+    if (comma == std::string_view::npos) return;
+    list.remove_prefix(comma + 1);
+  }
+}
+
 class ChannelTree {
  public:
   // The tables are the light's; the tree fills them. The texture folder is read when file
@@ -77,7 +92,11 @@ class ChannelTree {
   void AddShaderToTree(const host::String& reference);
 
   // The references whose nodes were stored, in the order they were stored.
-  const std::vector<host::String>& storedNodes() const { return stored_; }
+  const common::Array<host::String>& storedNodes() const { return stored_; }
+
+  // kStatusOk, or kStatusOutOfMemory once the tables could not get memory; after that
+  // the tree does no more work.
+  [[nodiscard]] int32_t status() const { return status_; }
 
  private:
   struct EntryRef {
@@ -86,11 +105,12 @@ class ChannelTree {
   using EntryList = common::PtrVector<EntryRef>;
 
   void reconcile(const host::String& name, XmlParam& param);
-  void startNode(ShaderNode& node, const ShaderMap& kind) const;
-  void inherit(ShaderNode& node, int32_t parentId) const;
+  void startNode(ShaderNode& node, const ShaderMap& kind);
+  void inherit(ShaderNode& node, int32_t parentId);
   // Whether another node may be built for the reference now; prints why not.
   bool mayBuild(const host::String& reference);
   void storeNode(const host::String& reference, const ShaderNode& node);
+  void noteNoMemory() { status_ = kStatusOutOfMemory; }
 
   const XmlMapper& mapper_;
   double lengthScale_;
@@ -100,12 +120,16 @@ class ChannelTree {
   ShaderTable& shaders_;
   common::StringMap<EntryList> groups_;
   common::StringMap<EntryList> indexed_;
-  std::vector<host::String> building_;  // the references being built, outermost first
-  std::vector<host::String> stored_;
+  // The references being built, outermost first; each lives in the frame that builds it.
+  const host::String* building_[kShaderNestingLimit] = {};
+  int32_t depth_ = 0;
+  common::Array<host::String> stored_;
   int32_t builds_ = 0;
+  int32_t status_ = kStatusOk;
 };
 
-// Copies every parameter of from into to, in from's walk order.
-void copyParams(const common::StringMap<XmlParam>& from, common::StringMap<XmlParam>& to);
+// Copies every parameter of from into to, in from's walk order; false when memory is
+// short (to then holds the ones copied before).
+[[nodiscard]] bool copyParams(const common::StringMap<XmlParam>& from, common::StringMap<XmlParam>& to);
 
 }  // namespace talvo

@@ -15,6 +15,7 @@
 #include "host/scene.h"
 #include "loader_fixture.h"
 #include "talvo_import_c4d_materials.h"
+#include "talvo_import_c4d_melange.h"
 
 namespace {
 
@@ -640,6 +641,69 @@ TEST_F(LibraryMaterials, AShaderTheLibraryDoesNotHaveFallsBack) {
   EXPECT_EQ(tagMaterial(b)->getData().size(), 1u);
   EXPECT_FALSE(builder_->textureAngle(1).has_value());
   EXPECT_DOUBLE_EQ(b->getTag(host::kTagTexture)->getData().getReal(host::kTextureTagLengthX), 1);
+}
+
+// The library's manager on its own: 0 when the library wrote its file and the file
+// loaded; kStatusMaterial when the library could not serve, and then nothing loads.
+TEST_F(LibraryMaterials, TheManagerReturnsTheLibrarysStatus) {
+  const struct {
+    std::string folder;
+    int32_t created;
+    int32_t loaded;
+    bool hasBrick;
+  } cases[] = {
+      {TALVO_BINARY_DIR "/plugins/TALVO_import_r16", talvo::kStatusOk, talvo::kStatusOk, true},
+      {TALVO_MELANGE_FAKES_DIR "/empty_file", talvo::kStatusOk, talvo::kStatusOk, false},
+      {TALVO_MELANGE_FAKES_DIR "/missing", talvo::kStatusMaterial, talvo::kStatusMaterial, false},
+      {TALVO_MELANGE_FAKES_DIR "/wrong_compiler", talvo::kStatusMaterial, talvo::kStatusMaterial, false},
+      {TALVO_MELANGE_FAKES_DIR "/no_create", talvo::kStatusMaterial, talvo::kStatusMaterial, false},
+      {TALVO_MELANGE_FAKES_DIR "/create_fails", talvo::kStatusMaterial, talvo::kStatusMaterial, false},
+  };
+  loadLibraryScene();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    fs::remove_all(temp_.path() / "documents" / "TalvoTempFolder");
+    host::app::setPluginFolder(c.folder);
+    talvo::MaterialLibrary library(*run_->loader, options());
+    EXPECT_EQ(library.createMaterialFiles(), c.created);
+    EXPECT_EQ(library.loadMaterialFiles(), c.loaded);
+    host::BaseMaterial* brick = library.findLibraryMaterial("0");
+    EXPECT_EQ(brick != nullptr, c.hasBrick);
+    if (brick) host::BaseMaterial::free(brick);
+  }
+}
+
+// Every host allocation of writing and loading the material file failing in turn, in
+// the manager and in the library: each run ends with a status, never a half-recorded
+// file, and frees what it made, until the run where nothing fails.
+TEST_F(LibraryMaterials, EveryAllocationFailureOfTheManagerEndsWithAStatusAndNoLeak) {
+  host::app::setPluginFolder(TALVO_BINARY_DIR "/plugins/TALVO_import_r16");
+  loadLibraryScene();
+  for (int64_t n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    fs::remove_all(temp_.path() / "documents" / "TalvoTempFolder");
+    const int64_t before = host::app::liveAllocations();
+    const int64_t count = host::app::allocationCount();
+    int32_t created = talvo::kStatusOk, loaded = talvo::kStatusOk;
+    bool reached = false;
+    {
+      talvo::MaterialLibrary library(*run_->loader, options());
+      host::app::failAllocationAt(n);
+      created = library.createMaterialFiles();
+      if (created == talvo::kStatusOk) loaded = library.loadMaterialFiles();
+      reached = host::app::allocationCount() - count >= n;
+      host::app::failAllocationAt(0);
+    }
+    EXPECT_EQ(host::app::liveAllocations(), before);
+    if (!reached) {
+      EXPECT_EQ(created, talvo::kStatusOk);
+      EXPECT_EQ(loaded, talvo::kStatusOk);
+      EXPECT_GT(n, 10) << "the sweep should pass the argument block, the library's document and the load";
+      break;
+    }
+    const int32_t rc = created != talvo::kStatusOk ? created : loaded;
+    EXPECT_TRUE(rc == talvo::kStatusOutOfMemory || rc == talvo::kStatusMaterial) << rc;
+  }
 }
 
 }  // namespace

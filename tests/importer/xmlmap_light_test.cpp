@@ -245,6 +245,13 @@ class MappedLights : public ::testing::Test {
     run_->console.clear();
   }
 
+  // The light mapped for light i; any status fails the test.
+  host::BaseObject* mapped(int32_t i) {
+    host::BaseObject* light = nullptr;
+    EXPECT_EQ(lights_->buildMappedLight(i, light), talvo::kStatusOk) << "light " << i;
+    return light;
+  }
+
   std::vector<std::string> printed() {
     std::vector<std::string> lines = std::move(run_->console);
     run_->console.clear();
@@ -267,7 +274,7 @@ TEST_F(MappedLights, EveryChannelFromTheScenesEntries) {
   for (size_t i = 0; i < table.size(); ++i) {
     const LightCase& c = table[i];
     SCOPED_TRACE(c.what);
-    host::BaseObject* light = lights_->buildMappedLight(int32_t(i));
+    host::BaseObject* light = mapped(int32_t(i));
     ASSERT_NE(light, nullptr);
     EXPECT_EQ(light->getType(), host::kObjectLight);
     EXPECT_EQ(light->getUp(), nullptr);
@@ -294,10 +301,54 @@ TEST_F(MappedLights, EveryChannelFromTheScenesEntries) {
 
 TEST_F(MappedLights, LightsWithoutRecognisedEntriesAreNotMapped) {
   load({{realEntry("Lamp_Colour", 1.0)}}, host::Filename((temp_.path() / "maps").string()));
-  EXPECT_EQ(lights_->buildMappedLight(0), nullptr);
-  EXPECT_EQ(lights_->buildMappedLight(1), nullptr);
-  EXPECT_EQ(lights_->buildMappedLight(-1), nullptr);
+  EXPECT_EQ(mapped(0), nullptr);
+  EXPECT_EQ(mapped(1), nullptr);
+  EXPECT_EQ(mapped(-1), nullptr);
   EXPECT_EQ(printed(), std::vector<std::string>{});
+}
+
+// Every host allocation of a mapped light failing in turn, from the rebuild of the
+// mapper's tables at the run's factor to the light's tree and gradients: each run ends
+// with the memory status and no light, or with the same light as without failures, and
+// frees everything it made.
+TEST_F(MappedLights, EveryAllocationFailureEndsWithTheMemoryStatusAndNoLeak) {
+  load({{textEntry("C4D_GEN_TYPE", "Spot"), textEntry("C4D_DET_COLOR", "5"),
+         textEntry("C4D_GRADIENTRGB_KNOTS_5", "6,7"), realEntry("C4D_GKRGB_POSITION_6", 0.25),
+         realEntry("C4D_GKRGB_POSITION_7", 0.75), realEntry("C4D_VIS_DUST", 0.375)}},
+       host::Filename((temp_.path() / "maps").string()));
+  host::BaseObject* expected = mapped(0);
+  ASSERT_NE(expected, nullptr);
+  for (int64_t n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    const int64_t before = host::app::liveAllocations();
+    host::BaseObject* light = nullptr;
+    int32_t rc = talvo::kStatusOk;
+    bool reached = false;
+    {
+      talvo::LightBuilder builder(*run_->loader, run_->options, *materials_);
+      const int64_t count = host::app::allocationCount();
+      host::app::failAllocationAt(n);
+      builder.prepareMapper();
+      rc = builder.buildMappedLight(0, light);
+      reached = host::app::allocationCount() - count >= n;
+      host::app::failAllocationAt(0);
+    }
+    if (rc == talvo::kStatusOk) {
+      EXPECT_FALSE(reached) << "a failed allocation went unreported";
+      ASSERT_NE(light, nullptr);
+      EXPECT_EQ(light->getData(), expected->getData());
+    } else {
+      EXPECT_EQ(rc, talvo::kStatusOutOfMemory);
+      EXPECT_EQ(light, nullptr);
+    }
+    if (light) host::BaseObject::free(light);
+    EXPECT_EQ(host::app::liveAllocations(), before);
+    if (!reached) {
+      EXPECT_GT(n, 300) << "the sweep should pass the rebuilt tables, the tree and the gradients";
+      break;
+    }
+  }
+  host::BaseObject::free(expected);
 }
 
 TEST_F(MappedLights, ThePhotometricFileFollowsTheFolderTheMaterialsFellBackTo) {
@@ -308,7 +359,7 @@ TEST_F(MappedLights, ThePhotometricFileFollowsTheFolderTheMaterialsFellBackTo) {
        host::Filename((temp_.path() / "plain" / "maps").string()));
   const host::Filename fallback = host::Filename((temp_.path() / "scene").string()) + host::Filename("tex");
 
-  host::BaseObject* first = lights_->buildMappedLight(0);
+  host::BaseObject* first = mapped(0);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(printed(),
             (std::vector<std::string>{"Process light: 0", "Texture Location Changed:" + fallback.string()}));
@@ -316,7 +367,7 @@ TEST_F(MappedLights, ThePhotometricFileFollowsTheFolderTheMaterialsFellBackTo) {
   EXPECT_TRUE(fs::exists(fs::path(fallback.string()) / "Lamp.ies"));
 
   // The next light finds the file there.
-  host::BaseObject* second = lights_->buildMappedLight(1);
+  host::BaseObject* second = mapped(1);
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(printed(), std::vector<std::string>{"Process light: 1"});
   EXPECT_EQ(second->getData().getFilename(90036), fallback + host::Filename("lamp.IES"));

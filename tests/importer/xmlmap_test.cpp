@@ -83,6 +83,37 @@ TEST_F(XmlMap, AnotherLengthScaleRebuildsTheContentsSilently) {
   EXPECT_TRUE(printed().empty());
 }
 
+// Building the contents with each host allocation failing in turn: the mapper reports
+// the memory status and frees all it holds; a rebuild for another factor starts afresh
+// and gives whole tables.
+TEST_F(XmlMap, ContentsWithoutMemoryGiveTheMemoryStatusUntilRebuilt) {
+  for (int64_t n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    const int64_t before = host::app::liveAllocations();
+    bool reached = false;
+    {
+      const int64_t count = host::app::allocationCount();
+      host::app::failAllocationAt(n);
+      talvo::XmlMapper mapper(1.0);
+      reached = host::app::allocationCount() - count >= n;
+      host::app::failAllocationAt(0);
+      EXPECT_EQ(mapper.status(), reached ? talvo::kStatusOutOfMemory : talvo::kStatusOk);
+      mapper.setLengthScale(2.0);
+      EXPECT_EQ(mapper.status(), talvo::kStatusOk);
+      // The first and the last entries of the contents.
+      EXPECT_EQ(mapper.findEnumWord("ALL", 101, "SmoothKnot"), 2);
+      const talvo::DefaultValues* last = mapper.findDefaultValues("ALL", "LightGRRGB");
+      ASSERT_NE(last, nullptr);
+      EXPECT_EQ(last->params.size(), 2);
+    }
+    EXPECT_EQ(host::app::liveAllocations(), before);
+    if (!reached) {
+      EXPECT_GT(n, 300) << "the sweep should pass every entry of the contents";
+      break;
+    }
+  }
+}
+
 TEST_F(XmlMap, EnumerationWordsAndTheirMessages) {
   talvo::XmlMapper mapper(1.0);
   printed();

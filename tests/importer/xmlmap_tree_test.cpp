@@ -90,6 +90,11 @@ class Tree : public ::testing::Test {
     return lines;
   }
 
+  // The references whose nodes the tree stored, in order.
+  std::vector<std::string> stored() const {
+    return {tree_->storedNodes().begin(), tree_->storedNodes().end()};
+  }
+
   const talvo::TalChannel& channel(const char* key) {
     const talvo::TalChannel* c = channels_.find(key);
     EXPECT_NE(c, nullptr) << key;
@@ -236,7 +241,7 @@ TEST_F(Tree, TheDefaultGradientBuildsItsKnotsFirst) {
   fill(list(text("C4D_DET_COLOR", "LightGRRGB")));
   EXPECT_EQ(printed(), std::vector<std::string>{});
   EXPECT_EQ(channel("DET").params.size(), 31);
-  EXPECT_EQ(tree_->storedNodes(), (std::vector<std::string>{"LCOLOR1GKRGB", "LCOLOR2GKRGB", "LightGRRGB"}));
+  EXPECT_EQ(stored(), (std::vector<std::string>{"LCOLOR1GKRGB", "LCOLOR2GKRGB", "LightGRRGB"}));
   const talvo::ShaderNode* root = shaders_.find("LightGRRGB");
   ASSERT_NE(root, nullptr);
   EXPECT_EQ(root->kindName, "GRADIENTRGB");
@@ -248,14 +253,14 @@ TEST_F(Tree, TheDefaultGradientBuildsItsKnotsFirst) {
 
   // Without a COLOR entry the stored default names the same nodes, upper-cased.
   fill(list(real("C4D_DET_SAMPLES", 8.0)));
-  EXPECT_EQ(tree_->storedNodes(), (std::vector<std::string>{"LCOLOR1GKRGB", "LCOLOR2GKRGB", "LIGHTGRRGB"}));
+  EXPECT_EQ(stored(), (std::vector<std::string>{"LCOLOR1GKRGB", "LCOLOR2GKRGB", "LIGHTGRRGB"}));
 }
 
 TEST_F(Tree, TheSceneDescribesShadersByIndex) {
   fill(list(text("C4D_DET_COLOR", "5"), text("C4D_GRADIENTRGB_KNOTS_5", "6,7"),
             real("C4D_GKRGB_POSITION_6", 0.25), real("C4D_GKRGB_POSITION_7", 0.75)));
   EXPECT_EQ(printed(), std::vector<std::string>{});
-  EXPECT_EQ(tree_->storedNodes(), (std::vector<std::string>{"6", "7", "5"}));
+  EXPECT_EQ(stored(), (std::vector<std::string>{"6", "7", "5"}));
   const talvo::ShaderNode& knot = *shaders_.find("7");
   EXPECT_EQ(knot.kindName, "GKRGB");
   EXPECT_EQ(*find(knot.params, "POSITION"), HostValue::real(0.75));
@@ -302,7 +307,7 @@ TEST_F(Tree, BrokenShaderReferencesAreReported) {
     fill(std::move(c.entries));
     const std::vector<std::string> lines = printed();
     EXPECT_EQ(lines, c.lines);
-    EXPECT_EQ(tree_->storedNodes(), c.nodes);
+    EXPECT_EQ(stored(), c.nodes);
   }
 }
 
@@ -314,7 +319,7 @@ TEST_F(Tree, DeepAndEndlessReferenceTreesStop) {
   fill(std::move(chain));
   EXPECT_EQ(printed(), std::vector<std::string>{"Error: Shader references nested too deeply: 33"});
   EXPECT_EQ(tree_->storedNodes().size(), 32u);
-  EXPECT_EQ(tree_->storedNodes().back(), "1");
+  EXPECT_EQ(stored().back(), "1");
 
   // Every node naming the next one ten times would take 10^6 builds; the light stops at
   // its limit and says so once.
