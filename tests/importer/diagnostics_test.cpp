@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -7,6 +9,7 @@
 #include "host/resource.h"
 #include "host/ui.h"
 #include "talvo_import_c4d_diagnostics.h"
+#include "talvo_import_c4d_guard.h"
 
 namespace {
 
@@ -28,6 +31,32 @@ TEST_F(Diagnostics, PrintLineDropsLineFeedsAndCutsAt2047Bytes) {
   EXPECT_EQ(lines_[0], "abc");
   EXPECT_EQ(lines_[1], std::string(2047, 'x'));
   EXPECT_EQ(lines_[2], "caf\xC3\xA9");
+}
+
+// Whatever a host entry throws ends as its failed result and one console line naming the
+// entry; a body that returns passes its result through untouched.
+TEST_F(Diagnostics, AGuardedEntryTurnsAnEscapingExceptionIntoAFailedCall) {
+  struct Case {
+    void (*raise)();
+    const char* line;
+  };
+  const Case cases[] = {
+      {[] { throw std::bad_alloc(); }, "Talvo: test entry failed: out of memory"},
+      {[] { throw std::runtime_error("bad value"); }, "Talvo: test entry failed: bad value"},
+      {[] { throw 7; }, "Talvo: test entry failed: unknown exception"},
+  };
+  for (const Case& c : cases) {
+    lines_.clear();
+    EXPECT_EQ(talvo::guardEntry("test entry", -1, [&] {
+                c.raise();
+                return 1;
+              }),
+              -1);
+    EXPECT_EQ(lines_, std::vector<std::string>{c.line});
+  }
+  lines_.clear();
+  EXPECT_EQ(talvo::guardEntry("test entry", -1, [] { return 5; }), 5);
+  EXPECT_TRUE(lines_.empty());
 }
 
 TEST_F(Diagnostics, CancelAsksOnlyWhileEscapeIsHeld) {

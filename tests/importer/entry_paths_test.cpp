@@ -22,6 +22,7 @@ class EntryPaths : public ::testing::Test {
  protected:
   void SetUp() override {
     host::app::setPreferencesFolder(temp_.file("prefs"));
+    host::app::setDocumentsFolder(temp_.file("documents"));
     host::app::setConsoleSink([this](const host::String& line) { console_.push_back(line); });
     host::app::addPluginModule([this](int32_t id, void* data) {
       messages_.push_back(id);
