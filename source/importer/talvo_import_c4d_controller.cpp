@@ -69,16 +69,20 @@ struct ImportController::Run {
   void removeNewNullTags() {}
   void runUpdateCheck() {}
 
-  // The polygon objects below the import root; the cleaner will count them as it keeps them.
+  // The polygon objects in the import root's tree, the root included, counted in a walk
+  // over the tree's down, next and up links.
   int32_t keptPolygonObjects() const {
+    const host::BaseObject* root = options.updateTarget;
     int32_t n = 0;
-    std::vector<const host::BaseObject*> stack;
-    if (options.updateTarget) stack.push_back(options.updateTarget);
-    while (!stack.empty()) {
-      const host::BaseObject* o = stack.back();
-      stack.pop_back();
+    for (const host::BaseObject* o = root; o;) {
       n += o->getType() == host::kObjectPolygon ? 1 : 0;
-      for (const host::BaseObject* c = o->getDown(); c; c = c->getNext()) stack.push_back(c);
+      if (const host::BaseObject* down = o->getDown()) {
+        o = down;
+        continue;
+      }
+      // Up to the nearest object below the root that has a next one.
+      while (o != root && !o->getNext()) o = o->getUp();
+      o = o == root ? nullptr : o->getNext();
     }
     return n;
   }

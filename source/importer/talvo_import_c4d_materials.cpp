@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cmath>
+#include <type_traits>
 
 #include "common/saturate.h"
 #include "host/file.h"
@@ -28,6 +29,15 @@ constexpr int32_t kMaterialAlphaImage = 1014;
 constexpr double kNotZero = 9.999999974752427e-7;
 bool notZero(double v) { return std::fabs(v) > kNotZero; }
 
+// Makes a table whose room is reserved hold `size` elements of `value`.
+template <class T>
+void fillTable(common::Array<T>& table, size_t size, std::type_identity_t<T> value) {
+  const bool sized = table.resizeUninitialized(size);
+  assert(sized && "the table's room is reserved");
+  (void)sized;
+  for (T& v : table) v = value;
+}
+
 // The part of a texture record's path that may name a file in the texture folder: its
 // last part without a drive. Empty when that is empty, "." or "..", so that no record can
 // make the importer write outside the folder.
@@ -38,11 +48,6 @@ host::String textureFileName(const host::String& path) {
     part.erase(0, 2);
   if (part.empty() || part == "." || part == "..") return {};
   return part;
-}
-
-const char* text8(const host::String& s, std::string& scratch) {
-  scratch = host::stringTo8Bit(s);
-  return scratch.c_str();
 }
 
 }  // namespace
@@ -58,7 +63,6 @@ MaterialBuilder::~MaterialBuilder() {
 }
 
 int32_t MaterialBuilder::prepareMaterials() {
-  std::string scratch;
   const host::BaseDocument* document = options_.targetDocument;
   if (!document || document->getDocumentPath().empty()) {
     printLine("Not found previous texture path");
@@ -79,16 +83,21 @@ int32_t MaterialBuilder::prepareMaterials() {
         library_.createMaterialFiles() != 0 && library_.loadMaterialFiles() != 0)
       engineMode_ = 3;
   }
-  settled_.assign(size_t(shaders), 0);
-  taken_.assign(size_t(shaders), nullptr);
-  shaderMaterial_.assign(size_t(shaders), nullptr);
+  // The per-shader tables get their sizes once all of them and the texture index have
+  // their memory.
+  if (!settled_.reserve(size_t(shaders)) || !taken_.reserve(size_t(shaders)) ||
+      !shaderMaterial_.reserve(size_t(shaders)) || !indexTextures())
+    return kStatusIndexMemory;
+  fillTable(settled_, size_t(shaders), uint8_t(0));
+  fillTable(taken_, size_t(shaders), nullptr);
+  fillTable(shaderMaterial_, size_t(shaders), nullptr);
 
   if (engineMode_ != 1) {
     printLine("%s", kSectionLine);
     printLine("%s", engineMode_ == 3 ? "C4D Engine Material Mode!" : "Internal Engine Material Mode!");
     printLine("%s", kSectionLine);
   }
-  printLine("Project texture path:%s", text8(options_.textureFolder.string(), scratch));
+  printLine("Project texture path:%s", text8(options_.textureFolder.string()).c_str());
   return kStatusOk;
 }
 
@@ -251,8 +260,7 @@ void MaterialBuilder::finishMaterial(host::BaseMaterial* material) {
 
 bool MaterialBuilder::applyColourTexture(host::BaseMaterial* material, int32_t shader) {
   const ShaderInternalRecord& internal = *internalRecord(shader);
-  std::string scratch;
-  printLine("Material Use texture: %s", text8(internal.textureName, scratch));
+  printLine("Material Use texture: %s", text8(internal.textureName).c_str());
   host::String fileName;
   const TextureResult result = resolveTexture(internal.textureName, &fileName);
   if (result == TextureResult::unusable) return true;
@@ -336,7 +344,6 @@ void MaterialBuilder::readC4DParameters(int32_t shader) {
   if (shader >= loader_.shaderC4DsRead()) return;
   // Lengths in the parameters are in the file's units.
   const double lengthFactor = options_.scale != 0.0 ? options_.effectiveScale / options_.scale : 0.0;
-  std::string scratch;
   int32_t counted = 0;
   for (const ParameterEntry& entry : loader_.shaderC4Ds[size_t(shader)].entries) {
     if (entry.valueType == 0 || !entry.key.recognised) continue;
@@ -345,7 +352,7 @@ void MaterialBuilder::readC4DParameters(int32_t shader) {
       if (name == "C4D_SHIMAGE_FILE" && entry.valueType == 2) {
         const host::String file = host::stringFromUtf8(entry.stringValue);
         if (resolveTexture(file) != TextureResult::ready)
-          printLine("Warning: Extract texture failed: %s", text8(file, scratch));
+          printLine("Warning: Extract texture failed: %s", text8(file).c_str());
       }
       continue;
     }
@@ -378,28 +385,38 @@ void MaterialBuilder::readC4DParameters(int32_t shader) {
   work.sizeComplete = counted > 6;
 }
 
-TextureResult MaterialBuilder::resolveTexture(const host::String& name, host::String* outFileName) {
-  if (textureIndex_.empty() && loader_.texturesRead() != 0) {
-    // First record of each path and of each title, compared in upper case.
-    for (int32_t i = 0; i < loader_.texturesRead(); ++i) {
-      textureIndex_.try_emplace(host::toUpper(loader_.textures[size_t(i)].path.string()), i);
-      titleIndex_.try_emplace(host::toUpper(loader_.textures[size_t(i)].fileTitle), i);
+bool MaterialBuilder::indexTextures() {
+  textureIndex_.clear();
+  titleIndex_.clear();
+  // The first record of each path and of each title, in upper case.
+  const auto first = [](common::StringMap<int32_t>& index, const host::String& key, int32_t texture) {
+    bool inserted = false;
+    int32_t* record = index.findOrInsert(key, &inserted);
+    if (record && inserted) *record = texture;
+    return record != nullptr;
+  };
+  for (int32_t i = 0; i < loader_.texturesRead(); ++i) {
+    const TextureRecord& texture = loader_.textures[size_t(i)];
+    if (!first(textureIndex_, host::toUpper(texture.path.string()), i) ||
+        !first(titleIndex_, host::toUpper(texture.fileTitle), i)) {
+      textureIndex_.clear();
+      titleIndex_.clear();
+      return false;
     }
   }
-  const host::String wanted = host::toUpper(name);
-  int32_t found = -1;
-  if (auto it = textureIndex_.find(wanted); it != textureIndex_.end()) {
-    found = it->second;
-  } else if (auto title = titleIndex_.find(wanted); title != titleIndex_.end()) {
-    found = title->second;
-  }
-  if (found < 0) return TextureResult::missing;
+  return true;
+}
 
-  std::string scratch;
-  const host::String& path = loader_.textures[size_t(found)].path.string();
+TextureResult MaterialBuilder::resolveTexture(const host::String& name, host::String* outFileName) {
+  const host::String wanted = host::toUpper(name);
+  const int32_t* found = textureIndex_.find(wanted);
+  if (!found) found = titleIndex_.find(wanted);
+  if (!found) return TextureResult::missing;
+
+  const host::String& path = loader_.textures[size_t(*found)].path.string();
   const host::String fileName = textureFileName(path);
   if (fileName.empty()) {
-    printLine("Warning: Texture not extracted, no usable file name: %s", text8(path, scratch));
+    printLine("Warning: Texture not extracted, no usable file name: %s", text8(path).c_str());
     return TextureResult::unusable;
   }
   {
@@ -411,7 +428,8 @@ TextureResult MaterialBuilder::resolveTexture(const host::String& name, host::St
   }
   // The folder may change while it is made sure of; the file goes where it is then.
   if (!ensureTextureFolder()) return TextureResult::writeFailed;
-  if (!writeTexture(found, options_.textureFolder + host::Filename(fileName))) return TextureResult::writeFailed;
+  if (!writeTexture(*found, options_.textureFolder + host::Filename(fileName)))
+    return TextureResult::writeFailed;
   if (outFileName) *outFileName = fileName;
   return TextureResult::ready;
 }
@@ -441,8 +459,7 @@ bool MaterialBuilder::ensureTextureFolder() {
     return true;
   }
   options_.textureFolder = projectFolder_ + host::Filename("tex");
-  std::string scratch;
-  printLine("Texture Location Changed:%s", text8(options_.textureFolder.string(), scratch));
+  printLine("Texture Location Changed:%s", text8(options_.textureFolder.string()).c_str());
   if (host::createFolder(options_.textureFolder)) {
     textureFolderChecked_ = textureFolderReady_ = true;
     return true;
