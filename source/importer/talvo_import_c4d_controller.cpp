@@ -342,7 +342,8 @@ int32_t ImportController::Run::prepareRoot() {
     if (!root) return kStatusRootNull;
     for (int32_t oldType : {kTagTalvoOld1, kTagTalvoOld2}) {
       if (host::BaseTag* old = root->getTag(oldType)) {
-        if (options.undo) doc->addUndo(host::kUndoDelete, old);
+        // The undo step keeps a copy of the tag; without it the tag stays.
+        if (options.undo && !doc->addUndo(host::kUndoDelete, old)) return kStatusIndexMemory;
         host::BaseTag::free(old);
       }
     }
@@ -375,10 +376,11 @@ int32_t ImportController::Run::prepareRoot() {
     options.originNew[0] = options.originNew[1] = options.originNew[2] = 0.0;
   }
 
-  // A change is recorded before it is made, so that undo gives back the earlier settings.
+  // A change is recorded before it is made, so that undo gives back the earlier settings;
+  // a change whose copy cannot be had is not made.
   if (options.undo) {
-    doc->addUndo(host::kUndoChange, root);
-    doc->addUndo(host::kUndoChange, marker);
+    if (!doc->addUndo(host::kUndoChange, root)) return kStatusIndexMemory;
+    if (!doc->addUndo(host::kUndoChange, marker)) return kStatusIndexMemory;
   }
   writeOptionsToTag(marker, options, loader);
   return kStatusOk;

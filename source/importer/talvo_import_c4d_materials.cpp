@@ -58,9 +58,7 @@ MaterialBuilder::MaterialBuilder(SceneLoader& loader, ImportOptions& options)
       library_(loader, options),
       grassAvailable_(host::findPlugin(host::kTagGrass, host::kPluginTag) != nullptr) {}
 
-MaterialBuilder::~MaterialBuilder() {
-  for (host::BaseMaterial*& m : taken_) host::BaseMaterial::free(m);
-}
+MaterialBuilder::~MaterialBuilder() = default;
 
 int32_t MaterialBuilder::prepareMaterials() {
   const host::BaseDocument* document = options_.targetDocument;
@@ -128,7 +126,10 @@ int32_t MaterialBuilder::applyShaderTextureTag(host::BaseObject* object, int32_t
   // texture tag takes the grass material too. Without it the shader's material stays.
   host::BaseMaterial* tagMaterial = material;
   if (engineMode_ == 3 && hasRecognisedParameters(shader) && work.grass && grassAvailable_) {
-    if (host::BaseMaterial* grass = library_.findLibraryMaterial(host::int32ToString(shader) + "_grass")) {
+    if (const host::BaseMaterial* found =
+            library_.findLibraryMaterial(host::int32ToString(shader) + "_grass")) {
+      host::BaseMaterial* grass = found->clone();
+      if (!grass) return kStatusMaterial;
       grass->setName(loader_.shaders[size_t(shader)].name);
       options_.targetDocument->insertMaterial(grass);
       finishMaterial(grass);
@@ -221,7 +222,9 @@ host::BaseMaterial* MaterialBuilder::makeMaterial(int32_t shader) {
   host::BaseDocument* document = options_.targetDocument;
   const ShaderRecord& record = loader_.shaders[size_t(shader)];
   settleShader(shader);
-  if (host::BaseMaterial* taken = engineMode_ == 3 ? taken_[size_t(shader)] : nullptr) {
+  if (const host::BaseMaterial* found = engineMode_ == 3 ? taken_[size_t(shader)] : nullptr) {
+    host::BaseMaterial* taken = found->clone();
+    if (!taken) return nullptr;
     taken_[size_t(shader)] = nullptr;
     taken->setName(record.name);
     document->insertMaterial(taken);

@@ -96,10 +96,10 @@ class MaterialBuilder {
   bool textureFolderReady_ = false;
   bool textureFolderChecked_ = false;
   bool grassAvailable_ = false;
-  // Per shader in the library mode: settled yet, and the library's material taken but
-  // not yet inserted.
+  // Per shader in the library mode: settled yet, and the library's material taken, which
+  // is copied into the document when the shader's material is made.
   common::Array<uint8_t> settled_;
-  common::Array<host::BaseMaterial*> taken_;
+  common::Array<const host::BaseMaterial*> taken_;
   common::Array<host::BaseMaterial*> shaderMaterial_;  // found or made per shader, in the document
   // Embedded textures by upper-case path and by upper-case file title: the first of each.
   common::StringMap<int32_t> textureIndex_;

@@ -38,9 +38,9 @@ class MaterialLibrary {
   int32_t createMaterialFiles();
   // Loads the materials of every written file; 1 when one loaded.
   int32_t loadMaterialFiles();
-  // A copy of the first loaded material of that name, owned by the caller; nullptr (and a
-  // warning) when no loaded file has it.
-  host::BaseMaterial* findLibraryMaterial(const host::String& name);
+  // The first loaded material of that name, which stays the library's (callers copy it);
+  // nullptr (and a warning) when no loaded file has it.
+  const host::BaseMaterial* findLibraryMaterial(const host::String& name) const;
 
  private:
   // Loads the library, checks its entry points and calls it; false (logged) on failure.
