@@ -1,7 +1,6 @@
 #include "talvo_import_c4d_controller.h"
 
 #include <cmath>
-#include <vector>
 
 #include "host/dialog.h"
 #include "host/file.h"
@@ -69,16 +68,20 @@ struct ImportController::Run {
   void removeNewNullTags() {}
   void runUpdateCheck() {}
 
-  // The polygon objects below the import root; the cleaner will count them as it keeps them.
+  // The polygon objects in the import root's tree, the root included, counted in a walk
+  // over the tree's down, next and up links.
   int32_t keptPolygonObjects() const {
+    const host::BaseObject* root = options.updateTarget;
     int32_t n = 0;
-    std::vector<const host::BaseObject*> stack;
-    if (options.updateTarget) stack.push_back(options.updateTarget);
-    while (!stack.empty()) {
-      const host::BaseObject* o = stack.back();
-      stack.pop_back();
+    for (const host::BaseObject* o = root; o;) {
       n += o->getType() == host::kObjectPolygon ? 1 : 0;
-      for (const host::BaseObject* c = o->getDown(); c; c = c->getNext()) stack.push_back(c);
+      if (const host::BaseObject* down = o->getDown()) {
+        o = down;
+        continue;
+      }
+      // Up to the nearest object below the root that has a next one.
+      while (o != root && !o->getNext()) o = o->getUp();
+      o = o == root ? nullptr : o->getNext();
     }
     return n;
   }
@@ -333,7 +336,8 @@ int32_t ImportController::Run::prepareRoot() {
     if (!root) return kStatusRootNull;
     for (int32_t oldType : {kTagTalvoOld1, kTagTalvoOld2}) {
       if (host::BaseTag* old = root->getTag(oldType)) {
-        if (options.undo) doc->addUndo(host::kUndoDelete, old);
+        // The undo step keeps a copy of the tag; without it the tag stays.
+        if (options.undo && !doc->addUndo(host::kUndoDelete, old)) return kStatusIndexMemory;
         host::BaseTag::free(old);
       }
     }
@@ -366,10 +370,11 @@ int32_t ImportController::Run::prepareRoot() {
     options.originNew[0] = options.originNew[1] = options.originNew[2] = 0.0;
   }
 
-  // A change is recorded before it is made, so that undo gives back the earlier settings.
+  // A change is recorded before it is made, so that undo gives back the earlier settings;
+  // a change whose copy cannot be had is not made.
   if (options.undo) {
-    doc->addUndo(host::kUndoChange, root);
-    doc->addUndo(host::kUndoChange, marker);
+    if (!doc->addUndo(host::kUndoChange, root)) return kStatusIndexMemory;
+    if (!doc->addUndo(host::kUndoChange, marker)) return kStatusIndexMemory;
   }
   if (!writeOptionsToTag(marker, options, loader)) return kStatusMarkerTag;
   return kStatusOk;

@@ -1,7 +1,9 @@
 #include "talvo_import_c4d_hierarchy.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
+#include <functional>
 
 #include "host/resource.h"
 #include "host/scene.h"
@@ -66,17 +68,18 @@ const host::String& HierarchyBuilder::layerName(int32_t layer) const {
 }
 
 template <class Key>
-void HierarchyBuilder::splitBy(std::span<const int32_t> elements, Key key, std::vector<int32_t>& outSorted,
-                               std::vector<std::pair<size_t, size_t>>& outRuns) const {
-  outSorted.assign(elements.begin(), elements.end());
-  std::stable_sort(outSorted.begin(), outSorted.end(), [&](int32_t a, int32_t b) { return key(a) < key(b); });
-  outRuns.clear();
-  for (size_t i = 0; i < outSorted.size();) {
-    size_t j = i + 1;
-    while (j < outSorted.size() && key(outSorted[j]) == key(outSorted[i])) ++j;
-    outRuns.emplace_back(i, j);
-    i = j;
-  }
+bool HierarchyBuilder::sortByKey(std::span<const int32_t> elements, Key key,
+                                 common::Array<int32_t>& outSorted) const {
+  assert(std::adjacent_find(elements.begin(), elements.end(), std::greater_equal<>()) == elements.end() &&
+         "elements ascend, each once");
+  if (!outSorted.resizeUninitialized(elements.size())) return false;
+  if (!elements.empty()) std::memcpy(outSorted.data(), elements.data(), elements.size() * sizeof(int32_t));
+  // The elements ascend, so ordering equal keys by element keeps their order.
+  std::sort(outSorted.begin(), outSorted.end(), [&](int32_t a, int32_t b) {
+    const int32_t ka = key(a), kb = key(b);
+    return ka != kb ? ka < kb : a < b;
+  });
+  return true;
 }
 
 int32_t HierarchyBuilder::buildObjects() {
@@ -92,15 +95,17 @@ int32_t HierarchyBuilder::buildObjects() {
   if (options_.splitByMaterial && options_.createMaterials) return buildShaderLevel();
 
   // The elements of the main pass: those with polygons outside every instance group.
-  std::vector<int32_t> elements;
+  common::Array<int32_t> elements;
+  if (!elements.reserve(size_t(loader_.elementsRead()))) return kStatusIndexMemory;
   for (int32_t e = 0; e < loader_.elementsRead(); ++e) {
     const ElementRecord& r = loader_.elements[size_t(e)];
-    if (r.instanceGroup == -1 && r.polygonCount > 0) elements.push_back(e);
+    if (r.instanceGroup == -1 && r.polygonCount > 0) elements.appendReserved() = e;
   }
   const Level first = nextLevel(Level::none);
-  if (options_.splitByMaterial) return groupLevel(first, elements, root, {}, {}, true);
+  const std::span<const int32_t> list(elements.data(), elements.size());
+  if (options_.splitByMaterial) return groupLevel(first, list, root, {}, {}, true);
   if (first == Level::none) return buildWholeScene();
-  return groupLevel(first, elements, root, {}, {}, false);
+  return groupLevel(first, list, root, {}, {}, false);
 }
 
 bool HierarchyBuilder::collect(std::span<const int32_t> elements, int32_t shader) {
@@ -127,15 +132,18 @@ int32_t HierarchyBuilder::withCollected(std::span<const int32_t> elements, int32
 template <class Visit>
 int32_t HierarchyBuilder::forEachGroup(Level level, std::span<const int32_t> elements, const Filter& filter,
                                        const host::String& prefix, Visit visit) {
-  std::vector<int32_t> sorted;
-  std::vector<std::pair<size_t, size_t>> runs;
+  common::Array<int32_t> sorted;
   auto keyOf = [&](int32_t e) { return levelKey(level, e); };
-  splitBy(elements, keyOf, sorted, runs);
-  for (const auto& [begin, end] : runs) {
+  if (!sortByKey(elements, keyOf, sorted)) return kStatusIndexMemory;
+  for (size_t begin = 0; begin < sorted.size();) {
+    const int32_t key = keyOf(sorted[begin]);
+    size_t end = begin + 1;
+    while (end < sorted.size() && keyOf(sorted[end]) == key) ++end;
     const std::span<const int32_t> group(sorted.data() + begin, end - begin);
+    begin = end;
     Filter below = filter;
     host::String plain;
-    if (!levelGroup(level, keyOf(group[0]), plain, below)) continue;
+    if (!levelGroup(level, key, plain, below)) continue;
     if (const int32_t rc = visit(group, plain, tools_.joinNames(prefix, plain), below); rc != kStatusOk) return rc;
   }
   return kStatusOk;
@@ -179,7 +187,7 @@ int32_t HierarchyBuilder::buildShaderLevel() {
   host::BaseObject* root = options_.updateTarget;
   if (tools_.isInLockedSubtree(root)) return kStatusOk;
   const Level first = nextLevel(Level::none);
-  std::vector<int32_t> elements;
+  common::Array<int32_t> elements;
   for (int32_t s = 0; s < loader_.shadersRead(); ++s) {
     const ShaderRecord& shader = loader_.shaders[size_t(s)];
     if (shader.polygonCount == 0) continue;
@@ -207,14 +215,17 @@ int32_t HierarchyBuilder::buildShaderLevel() {
     }
 
     // The elements of the main pass that hold polygons of this shader, ascending.
-    elements.clear();
-    for (int32_t p : tables_.shaderPolygons[s]) {
+    const std::span<const int32_t> shaderList = tables_.shaderPolygons[s];
+    if (!elements.resizeUninitialized(0) || !elements.reserve(shaderList.size())) return kStatusIndexMemory;
+    for (int32_t p : shaderList) {
       const int32_t e = loader_.polygons[size_t(p)].elementIndex;
-      if (loader_.elements[size_t(e)].instanceGroup == -1) elements.push_back(e);
+      if (loader_.elements[size_t(e)].instanceGroup == -1) elements.appendReserved() = e;
     }
     std::sort(elements.begin(), elements.end());
-    elements.erase(std::unique(elements.begin(), elements.end()), elements.end());
-    if (const int32_t rc = shaderSubLevel(first, s, elements, null, {}, {}); rc != kStatusOk) return rc;
+    const size_t distinct = size_t(std::unique(elements.begin(), elements.end()) - elements.begin());
+    if (!elements.resizeUninitialized(distinct)) return kStatusIndexMemory;
+    const std::span<const int32_t> list(elements.data(), elements.size());
+    if (const int32_t rc = shaderSubLevel(first, s, list, null, {}, {}); rc != kStatusOk) return rc;
   }
   return kStatusOk;
 }
@@ -301,26 +312,38 @@ int32_t HierarchyBuilder::buildGroupObjects(const host::String& name, const host
   // One object per shader of the list, in shader order. The list is ordered by shader
   // once (keeping the file order within a shader) and each shader's run is handed over
   // alone, so the cost follows the list and its shaders, not the scene's shaders.
-  if (shaderSlot_.size() != size_t(loader_.shadersRead())) shaderSlot_.assign(size_t(loader_.shadersRead()), -1);
-  std::vector<int32_t> present;
+  // Every table has its size before the slots are touched, so that nothing can fail
+  // while they are in use and they are always left at -1.
+  const size_t shaders = size_t(loader_.shadersRead());
+  if (shaderSlot_.size() != shaders) {
+    if (!shaderSlot_.resizeUninitialized(shaders)) return kStatusIndexMemory;
+    for (int32_t& slot : shaderSlot_) slot = -1;
+  }
+  common::Array<int32_t>& present = presentShaders_;
+  const size_t most = std::min(list.size(), shaders);
+  if (!present.resizeUninitialized(0) || !present.reserve(most) ||
+      !shaderStart_.resizeUninitialized(most + 1) || !byShader_.resizeUninitialized(list.size()))
+    return kStatusIndexMemory;
   for (int32_t p : list) {
     int32_t& slot = shaderSlot_[size_t(loader_.polygons[size_t(p)].shaderIndex)];
     if (slot < 0) {
       slot = int32_t(present.size());
-      present.push_back(loader_.polygons[size_t(p)].shaderIndex);
+      present.appendReserved() = loader_.polygons[size_t(p)].shaderIndex;
     }
   }
   std::sort(present.begin(), present.end());
-  shaderStart_.assign(present.size() + 1, 0);
+  std::fill_n(shaderStart_.begin(), present.size() + 1, 0);
   for (size_t k = 0; k < present.size(); ++k) shaderSlot_[size_t(present[k])] = int32_t(k);
   for (int32_t p : list) ++shaderStart_[size_t(shaderSlot_[size_t(loader_.polygons[size_t(p)].shaderIndex)]) + 1];
   for (size_t k = 0; k < present.size(); ++k) shaderStart_[k + 1] += shaderStart_[k];
-  byShader_.resize(list.size());
-  {
-    std::vector<int32_t> next(shaderStart_.begin(), shaderStart_.end() - 1);
-    for (int32_t p : list)
-      byShader_[size_t(next[size_t(shaderSlot_[size_t(loader_.polygons[size_t(p)].shaderIndex)])]++)] = p;
+  // Each shader's start serves as its place for the next polygon, which leaves it at the
+  // next shader's start; the starts move back one shader afterwards.
+  for (int32_t p : list) {
+    int32_t& place = shaderStart_[size_t(shaderSlot_[size_t(loader_.polygons[size_t(p)].shaderIndex)])];
+    byShader_[size_t(place++)] = p;
   }
+  for (size_t k = present.size(); k > 0; --k) shaderStart_[k] = shaderStart_[k - 1];
+  shaderStart_[0] = 0;
   for (int32_t s : present) shaderSlot_[size_t(s)] = -1;
   for (size_t k = 0; k < present.size(); ++k) {
     const int32_t s = present[k];

@@ -11,8 +11,8 @@
 
 #include <cstdint>
 #include <span>
-#include <vector>
 
+#include "common/array.h"
 #include "host/text.h"
 #include "talvo_import_c4d_objects.h"
 #include "talvo_import_c4d_polygons.h"
@@ -70,7 +70,8 @@ class HierarchyBuilder {
   [[nodiscard]] int32_t withCollected(std::span<const int32_t> elements, int32_t shader, Build build);
   // Visits the groups of a story, class or layer level among the elements in ascending
   // index, skipping records without polygons: visit(group, plain name, name joined to
-  // the prefix, filter with the group's index). The first status that is not 0 ends it.
+  // the prefix, filter with the group's index). The first status that is not 0 ends it;
+  // 10005 when the sorted elements cannot be had.
   template <class Visit>
   [[nodiscard]] int32_t forEachGroup(Level level, std::span<const int32_t> elements, const Filter& filter,
                                      const host::String& prefix, Visit visit);
@@ -79,11 +80,12 @@ class HierarchyBuilder {
   [[nodiscard]] int32_t buildMember(host::BaseObject* parent, const InstanceGroup& group, int32_t n, bool isBase);
   [[nodiscard]] int32_t buildInstanceGroup(const InstanceGroup& group);
 
-  // Splits elements (ascending) into runs of equal key, in ascending key order; each run
-  // keeps the elements' order. Returns the runs as [begin, end) into outSorted.
+  // Orders elements (ascending, each once) by key into outSorted, so that each key's
+  // elements form one run, in ascending key order, keeping the elements' order within a
+  // run. False when outSorted cannot be had.
   template <class Key>
-  void splitBy(std::span<const int32_t> elements, Key key, std::vector<int32_t>& outSorted,
-               std::vector<std::pair<size_t, size_t>>& outRuns) const;
+  [[nodiscard]] bool sortByKey(std::span<const int32_t> elements, Key key,
+                               common::Array<int32_t>& outSorted) const;
   // The story, class or layer index of an element at a level.
   int32_t levelKey(Level level, int32_t element) const;
   // The name of group `index` at a story, class or layer level, with the index put into
@@ -101,10 +103,14 @@ class HierarchyBuilder {
   host::BaseObject* objectsNull_ = nullptr;
   host::BaseObject* instancesNull_ = nullptr;
   host::BaseObject* sourcesNull_ = nullptr;
-  // Scratch of buildGroupObjects: the work list ordered by shader.
-  std::vector<int32_t> byShader_;
-  std::vector<int32_t> shaderStart_;  // per shader of the list
-  std::vector<int32_t> shaderSlot_;   // per scene shader: its place among the list's, or -1
+  // Scratch of buildGroupObjects: the work list ordered by shader; the shaders of the
+  // list, ascending; where each of them starts in byShader_, then the list's end (sized
+  // for as many shaders as the list could hold); per scene shader its place among the
+  // list's, or -1.
+  common::Array<int32_t> byShader_;
+  common::Array<int32_t> presentShaders_;
+  common::Array<int32_t> shaderStart_;
+  common::Array<int32_t> shaderSlot_;
 };
 
 }  // namespace talvo

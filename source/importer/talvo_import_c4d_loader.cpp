@@ -25,7 +25,6 @@
 #include <cmath>
 #include <cstring>
 #include <span>
-#include <vector>
 
 #include "common/angles.h"
 #include "host/ui.h"
@@ -41,6 +40,8 @@ constexpr int32_t kByteStringLimit = 256;
 constexpr int32_t kParameterStringLimit = 256;
 constexpr size_t kShaderNameLimit = 2047;  // a parameter set's copy of the shader name
 constexpr size_t kKeyPartLimit = 63;
+// A recognised parameter name has at most 4 parts.
+constexpr size_t kKeyPartsMax = 4;
 
 // Checkpoints inside the large sections run before every 1000th record.
 constexpr int32_t kCheckpointInterval = 1000;
@@ -185,7 +186,9 @@ void SceneLoader::release() {
   return double(v);
 }
 
-std::string SceneLoader::readStringBytes(int32_t limit) {
+std::string_view SceneLoader::readStringBytes(int32_t limit) {
+  static_assert(kUtf8StringLimit <= kStringBytesLimit && kByteStringLimit <= kStringBytesLimit &&
+                kParameterStringLimit <= kStringBytesLimit);
   int32_t n = 0;
   if (!file_.readInt32(&n)) {
     setReadError();
@@ -196,12 +199,11 @@ std::string SceneLoader::readStringBytes(int32_t limit) {
     return {};
   }
   if (n == 0) return {};
-  scratch_.resize(size_t(n));
-  if (file_.readBytes(scratch_.data(), n) != n) {
+  if (file_.readBytes(stringBytes_, n) != n) {
     setReadError();
     return {};
   }
-  return std::string(scratch_.data(), strnlen(scratch_.data(), size_t(n)));
+  return std::string_view(stringBytes_, strnlen(stringBytes_, size_t(n)));
 }
 
 host::String SceneLoader::decodeText(std::string_view bytes) const {
@@ -579,16 +581,26 @@ int32_t SceneLoader::readParameterSet(ParameterSet& set) {
 
 int32_t decodeParameterKey(const host::String& name, ParameterKey& outKey) {
   outKey = ParameterKey{};
-  const std::vector<host::String> parts = host::splitString(name, '_');
-  if ((parts.size() != 3 && parts.size() != 4) || parts[0] != "C4D") return kStatusOk;
-  for (const host::String& part : parts)
-    if (part.size() > kKeyPartLimit) return kStatusReadFailed;
+  // The parts between the underscores, empty ones included; past the fourth only counted.
+  std::string_view parts[kKeyPartsMax];
+  size_t partCount = 0;
+  for (size_t start = 0;;) {
+    const size_t end = name.find('_', start);
+    const size_t stop = end == host::String::npos ? name.size() : end;
+    if (partCount < kKeyPartsMax) parts[partCount] = std::string_view(name).substr(start, stop - start);
+    ++partCount;
+    if (end == host::String::npos) break;
+    start = end + 1;
+  }
+  if ((partCount != 3 && partCount != 4) || parts[0] != "C4D") return kStatusOk;
+  for (size_t i = 0; i < partCount; ++i)
+    if (parts[i].size() > kKeyPartLimit) return kStatusReadFailed;
   outKey.prefix = host::toUpper(parts[0]);
   outKey.group = host::toUpper(parts[1]);
   outKey.parameter = host::toUpper(parts[2]);
   // Built from parts of at most 63 bytes each, so it is never cut.
   outKey.fullName = outKey.prefix + "_" + outKey.group + "_" + outKey.parameter;
-  outKey.index = parts.size() == 4 ? host::toInt32(parts[3]) : 0;
+  outKey.index = partCount == 4 ? host::toInt32(parts[3]) : 0;
   outKey.recognised = true;
   return kStatusOk;
 }

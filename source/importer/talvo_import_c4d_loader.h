@@ -9,7 +9,7 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 #include "common/array.h"
 #include "host/file.h"
@@ -99,17 +99,17 @@ struct ParameterKey {
 };
 
 struct ParameterCell {
-  std::string stringValue;  // raw bytes, valueType 4
-  double realValue = 0.0;   // other types
+  host::String stringValue;  // raw bytes, valueType 4
+  double realValue = 0.0;    // other types
 };
 
 struct ParameterEntry {
-  std::string name;  // raw bytes
+  host::String name;  // raw bytes
   ParameterKey key;
   int32_t valueType = 0;
   int32_t rows = 0;
   int32_t columns = 0;
-  std::string stringValue;  // raw bytes, UTF-8 for its users
+  host::String stringValue;  // raw bytes, UTF-8 for its users
   double realValue = 0.0;
   common::Array<ParameterCell> cells;  // rows × max(columns, 1), row after row
 };
@@ -322,9 +322,11 @@ class SceneLoader {
   uint32_t readUInt32();
   bool readBool();
   double readReal();
-  // A string of at most `limit` bytes (NUL included); a count that is negative or above
-  // the limit is a read error. The bytes up to the first NUL are returned undecoded.
-  std::string readStringBytes(int32_t limit);
+  // A string of at most `limit` bytes (NUL included, `limit` at most kStringBytesLimit);
+  // a count that is negative or above the limit is a read error. The bytes up to the
+  // first NUL are returned undecoded, as a view into the loader's string buffer that the
+  // next string read overwrites.
+  std::string_view readStringBytes(int32_t limit);
   // A string decoded as UTF-8 or 8-bit text by the header's utf8Strings.
   host::String readString();
   host::String readFixedText(int32_t length);
@@ -342,7 +344,10 @@ class SceneLoader {
   int64_t position_ = 0;   // file position at the last progress step
   int64_t headerEnd_ = 0;  // file position after the header
   bool headerRead_ = false;
-  std::string scratch_;  // reused by string reads
+  // The bytes of the string read last: the longest string of the format fits, so string
+  // reads allocate nothing.
+  static constexpr int32_t kStringBytesLimit = 1024;
+  char stringBytes_[kStringBytesLimit];
 };
 
 // What an import does before its options dialog: opens the file (the file's error when it

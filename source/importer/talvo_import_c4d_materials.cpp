@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cmath>
+#include <type_traits>
 
 #include "common/angles.h"
 #include "common/saturate.h"
@@ -29,6 +30,15 @@ constexpr int32_t kMaterialAlphaImage = 1014;
 constexpr double kNotZero = 9.999999974752427e-7;
 bool notZero(double v) { return std::fabs(v) > kNotZero; }
 
+// Makes a table whose room is reserved hold `size` elements of `value`.
+template <class T>
+void fillTable(common::Array<T>& table, size_t size, std::type_identity_t<T> value) {
+  const bool sized = table.resizeUninitialized(size);
+  assert(sized && "the table's room is reserved");
+  (void)sized;
+  for (T& v : table) v = value;
+}
+
 // The part of a texture record's path that may name a file in the texture folder: its
 // last part without a drive. Empty when that is empty, "." or "..", so that no record can
 // make the importer write outside the folder.
@@ -41,11 +51,6 @@ host::String textureFileName(const host::String& path) {
   return part;
 }
 
-const char* text8(const host::String& s, std::string& scratch) {
-  scratch = host::stringTo8Bit(s);
-  return scratch.c_str();
-}
-
 }  // namespace
 
 MaterialBuilder::MaterialBuilder(SceneLoader& loader, ImportOptions& options)
@@ -54,12 +59,9 @@ MaterialBuilder::MaterialBuilder(SceneLoader& loader, ImportOptions& options)
       library_(loader, options),
       grassAvailable_(host::findPlugin(host::kTagGrass, host::kPluginTag) != nullptr) {}
 
-MaterialBuilder::~MaterialBuilder() {
-  for (host::BaseMaterial*& m : taken_) host::BaseMaterial::free(m);
-}
+MaterialBuilder::~MaterialBuilder() = default;
 
 int32_t MaterialBuilder::prepareMaterials() {
-  std::string scratch;
   const host::BaseDocument* document = options_.targetDocument;
   if (!document || document->getDocumentPath().empty()) {
     printLine("Not found previous texture path");
@@ -76,20 +78,30 @@ int32_t MaterialBuilder::prepareMaterials() {
     if (internalsComplete) engineMode_ = 2;
   } else if (loader_.header.shaderDataLevel > 1) {
     if (internalsComplete) engineMode_ = 2;
-    if (loader_.header.shaderDataLevel == 3 && loader_.shaderC4DsRead() == shaders &&
-        library_.createMaterialFiles() == kStatusOk && library_.loadMaterialFiles() == kStatusOk)
-      engineMode_ = 3;
+    // A library that cannot serve leaves the internal materials; memory that runs short
+    // ends the run.
+    if (loader_.header.shaderDataLevel == 3 && loader_.shaderC4DsRead() == shaders) {
+      int32_t rc = library_.createMaterialFiles();
+      if (rc == kStatusOk) rc = library_.loadMaterialFiles();
+      if (rc == kStatusOutOfMemory) return rc;
+      if (rc == kStatusOk) engineMode_ = 3;
+    }
   }
-  settled_.assign(size_t(shaders), 0);
-  taken_.assign(size_t(shaders), nullptr);
-  shaderMaterial_.assign(size_t(shaders), nullptr);
+  // The per-shader tables get their sizes once all of them and the texture index have
+  // their memory.
+  if (!settled_.reserve(size_t(shaders)) || !taken_.reserve(size_t(shaders)) ||
+      !shaderMaterial_.reserve(size_t(shaders)) || !indexTextures())
+    return kStatusIndexMemory;
+  fillTable(settled_, size_t(shaders), uint8_t(0));
+  fillTable(taken_, size_t(shaders), nullptr);
+  fillTable(shaderMaterial_, size_t(shaders), nullptr);
 
   if (engineMode_ != 1) {
     printLine("%s", kSectionLine);
     printLine("%s", engineMode_ == 3 ? "C4D Engine Material Mode!" : "Internal Engine Material Mode!");
     printLine("%s", kSectionLine);
   }
-  printLine("Project texture path:%s", text8(options_.textureFolder.string(), scratch));
+  printLine("Project texture path:%s", text8(options_.textureFolder.string()).c_str());
   return kStatusOk;
 }
 
@@ -120,7 +132,10 @@ int32_t MaterialBuilder::applyShaderTextureTag(host::BaseObject* object, int32_t
   // texture tag takes the grass material too. Without it the shader's material stays.
   host::BaseMaterial* tagMaterial = material;
   if (engineMode_ == 3 && hasRecognisedParameters(shader) && work.grass && grassAvailable_) {
-    if (host::BaseMaterial* grass = library_.findLibraryMaterial(host::int32ToString(shader) + "_grass")) {
+    if (const host::BaseMaterial* found =
+            library_.findLibraryMaterial(host::int32ToString(shader) + "_grass")) {
+      host::BaseMaterial* grass = found->clone();
+      if (!grass) return kStatusMaterial;
       grass->setName(loader_.shaders[size_t(shader)].name);
       options_.targetDocument->insertMaterial(grass);
       finishMaterial(grass);
@@ -213,7 +228,9 @@ host::BaseMaterial* MaterialBuilder::makeMaterial(int32_t shader) {
   host::BaseDocument* document = options_.targetDocument;
   const ShaderRecord& record = loader_.shaders[size_t(shader)];
   settleShader(shader);
-  if (host::BaseMaterial* taken = engineMode_ == 3 ? taken_[size_t(shader)] : nullptr) {
+  if (const host::BaseMaterial* found = engineMode_ == 3 ? taken_[size_t(shader)] : nullptr) {
+    host::BaseMaterial* taken = found->clone();
+    if (!taken) return nullptr;
     taken_[size_t(shader)] = nullptr;
     taken->setName(record.name);
     document->insertMaterial(taken);
@@ -252,8 +269,7 @@ void MaterialBuilder::finishMaterial(host::BaseMaterial* material) {
 
 bool MaterialBuilder::applyColourTexture(host::BaseMaterial* material, int32_t shader) {
   const ShaderInternalRecord& internal = *internalRecord(shader);
-  std::string scratch;
-  printLine("Material Use texture: %s", text8(internal.textureName, scratch));
+  printLine("Material Use texture: %s", text8(internal.textureName).c_str());
   host::String fileName;
   const TextureResult result = resolveTexture(internal.textureName, &fileName);
   if (result == TextureResult::unusable) return true;
@@ -337,7 +353,6 @@ void MaterialBuilder::readC4DParameters(int32_t shader) {
   if (shader >= loader_.shaderC4DsRead()) return;
   // Lengths in the parameters are in the file's units.
   const double lengthFactor = options_.scale != 0.0 ? options_.effectiveScale / options_.scale : 0.0;
-  std::string scratch;
   int32_t counted = 0;
   for (const ParameterEntry& entry : loader_.shaderC4Ds[size_t(shader)].entries) {
     if (entry.valueType == 0 || !entry.key.recognised) continue;
@@ -346,7 +361,7 @@ void MaterialBuilder::readC4DParameters(int32_t shader) {
       if (name == "C4D_SHIMAGE_FILE" && entry.valueType == 2) {
         const host::String file = host::stringFromUtf8(entry.stringValue);
         if (resolveTexture(file) != TextureResult::ready)
-          printLine("Warning: Extract texture failed: %s", text8(file, scratch));
+          printLine("Warning: Extract texture failed: %s", text8(file).c_str());
       }
       continue;
     }
@@ -379,28 +394,38 @@ void MaterialBuilder::readC4DParameters(int32_t shader) {
   work.sizeComplete = counted > 6;
 }
 
-TextureResult MaterialBuilder::resolveTexture(const host::String& name, host::String* outFileName) {
-  if (textureIndex_.empty() && loader_.texturesRead() != 0) {
-    // First record of each path and of each title, compared in upper case.
-    for (int32_t i = 0; i < loader_.texturesRead(); ++i) {
-      textureIndex_.try_emplace(host::toUpper(loader_.textures[size_t(i)].path.string()), i);
-      titleIndex_.try_emplace(host::toUpper(loader_.textures[size_t(i)].fileTitle), i);
+bool MaterialBuilder::indexTextures() {
+  textureIndex_.clear();
+  titleIndex_.clear();
+  // The first record of each path and of each title, in upper case.
+  const auto first = [](common::StringMap<int32_t>& index, const host::String& key, int32_t texture) {
+    bool inserted = false;
+    int32_t* record = index.findOrInsert(key, &inserted);
+    if (record && inserted) *record = texture;
+    return record != nullptr;
+  };
+  for (int32_t i = 0; i < loader_.texturesRead(); ++i) {
+    const TextureRecord& texture = loader_.textures[size_t(i)];
+    if (!first(textureIndex_, host::toUpper(texture.path.string()), i) ||
+        !first(titleIndex_, host::toUpper(texture.fileTitle), i)) {
+      textureIndex_.clear();
+      titleIndex_.clear();
+      return false;
     }
   }
-  const host::String wanted = host::toUpper(name);
-  int32_t found = -1;
-  if (auto it = textureIndex_.find(wanted); it != textureIndex_.end()) {
-    found = it->second;
-  } else if (auto title = titleIndex_.find(wanted); title != titleIndex_.end()) {
-    found = title->second;
-  }
-  if (found < 0) return TextureResult::missing;
+  return true;
+}
 
-  std::string scratch;
-  const host::String& path = loader_.textures[size_t(found)].path.string();
+TextureResult MaterialBuilder::resolveTexture(const host::String& name, host::String* outFileName) {
+  const host::String wanted = host::toUpper(name);
+  const int32_t* found = textureIndex_.find(wanted);
+  if (!found) found = titleIndex_.find(wanted);
+  if (!found) return TextureResult::missing;
+
+  const host::String& path = loader_.textures[size_t(*found)].path.string();
   const host::String fileName = textureFileName(path);
   if (fileName.empty()) {
-    printLine("Warning: Texture not extracted, no usable file name: %s", text8(path, scratch));
+    printLine("Warning: Texture not extracted, no usable file name: %s", text8(path).c_str());
     return TextureResult::unusable;
   }
   {
@@ -412,7 +437,8 @@ TextureResult MaterialBuilder::resolveTexture(const host::String& name, host::St
   }
   // The folder may change while it is made sure of; the file goes where it is then.
   if (!ensureTextureFolder()) return TextureResult::writeFailed;
-  if (!writeTexture(found, options_.textureFolder + host::Filename(fileName))) return TextureResult::writeFailed;
+  if (!writeTexture(*found, options_.textureFolder + host::Filename(fileName)))
+    return TextureResult::writeFailed;
   if (outFileName) *outFileName = fileName;
   return TextureResult::ready;
 }
@@ -442,8 +468,7 @@ bool MaterialBuilder::ensureTextureFolder() {
     return true;
   }
   options_.textureFolder = projectFolder_ + host::Filename("tex");
-  std::string scratch;
-  printLine("Texture Location Changed:%s", text8(options_.textureFolder.string(), scratch));
+  printLine("Texture Location Changed:%s", text8(options_.textureFolder.string()).c_str());
   if (host::createFolder(options_.textureFolder)) {
     textureFolderChecked_ = textureFolderReady_ = true;
     return true;

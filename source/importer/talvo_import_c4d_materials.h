@@ -11,9 +11,9 @@
 
 #include <cstdint>
 #include <optional>
-#include <unordered_map>
-#include <vector>
 
+#include "common/array.h"
+#include "common/hash_map.h"
 #include "host/filename.h"
 #include "host/text.h"
 #include "talvo_import_c4d_melange.h"
@@ -44,7 +44,8 @@ class MaterialBuilder {
   MaterialBuilder(const MaterialBuilder&) = delete;
   MaterialBuilder& operator=(const MaterialBuilder&) = delete;
 
-  // Fixes the texture folder and the engine mode; runs once before the builders. 0.
+  // Fixes the texture folder and the engine mode and makes the per-shader tables and the
+  // texture index; runs once before the builders. 0, or 10005 when memory is short.
   [[nodiscard]] int32_t prepareMaterials();
 
   // Puts the shader's texture tag (and, for grass surfaces, a grass tag) on the object,
@@ -76,6 +77,9 @@ class MaterialBuilder {
   [[nodiscard]] bool applyColourTexture(host::BaseMaterial* material, int32_t shader);
   void applyExtraParameters(host::BaseMaterial* material, int32_t shader);
   void readC4DParameters(int32_t shader);
+  // Indexes the embedded textures by path and by title; false, with both indices empty,
+  // when memory is short.
+  bool indexTextures();
   bool ensureTextureFolder();
   bool writeTexture(int32_t texture, const host::Filename& target);
   // The shader's internal record when it was read and is present.
@@ -92,14 +96,14 @@ class MaterialBuilder {
   bool textureFolderReady_ = false;
   bool textureFolderChecked_ = false;
   bool grassAvailable_ = false;
-  // Per shader in the library mode: settled yet, and the library's material taken but
-  // not yet inserted.
-  std::vector<uint8_t> settled_;
-  std::vector<host::BaseMaterial*> taken_;
-  std::vector<host::BaseMaterial*> shaderMaterial_;  // found or made per shader, in the document
+  // Per shader in the library mode: settled yet, and the library's material taken, which
+  // is copied into the document when the shader's material is made.
+  common::Array<uint8_t> settled_;
+  common::Array<const host::BaseMaterial*> taken_;
+  common::Array<host::BaseMaterial*> shaderMaterial_;  // found or made per shader, in the document
   // Embedded textures by upper-case path and by upper-case file title: the first of each.
-  std::unordered_map<host::String, int32_t> textureIndex_;
-  std::unordered_map<host::String, int32_t> titleIndex_;
+  common::StringMap<int32_t> textureIndex_;
+  common::StringMap<int32_t> titleIndex_;
 };
 
 }  // namespace talvo

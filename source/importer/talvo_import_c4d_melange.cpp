@@ -249,9 +249,9 @@ int32_t MaterialLibrary::loadMaterialFiles() {
   return loaded ? kStatusOk : kStatusMaterial;
 }
 
-host::BaseMaterial* MaterialLibrary::findLibraryMaterial(const host::String& name) {
+const host::BaseMaterial* MaterialLibrary::findLibraryMaterial(const host::String& name) const {
   for (const host::BaseDocument* document : documents_) {
-    if (const host::BaseMaterial* material = document->searchMaterial(name)) return material->clone();
+    if (const host::BaseMaterial* material = document->searchMaterial(name)) return material;
   }
   printLine("Warning: Material Idx %s not found in melange materials", host::stringTo8Bit(name).c_str());
   return nullptr;

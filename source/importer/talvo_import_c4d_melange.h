@@ -40,9 +40,9 @@ class MaterialLibrary {
   // Loads the materials of every written file. 0 when one loaded; kStatusOutOfMemory when
   // memory is short, kStatusMaterial when no file loaded.
   [[nodiscard]] int32_t loadMaterialFiles();
-  // A copy of the first loaded material of that name, owned by the caller; nullptr (and a
-  // warning) when no loaded file has it.
-  host::BaseMaterial* findLibraryMaterial(const host::String& name);
+  // The first loaded material of that name, which stays the library's (callers copy it);
+  // nullptr (and a warning) when no loaded file has it.
+  const host::BaseMaterial* findLibraryMaterial(const host::String& name) const;
 
  private:
   // Loads the library, checks its entry points and calls it; 0, or the status of

@@ -91,7 +91,6 @@ int32_t PolygonBuilder::buildCollected(const host::String& name, const host::Str
   host::PolygonObject* object = nullptr;
   bool isNew = false;
   if (!items_.empty()) {
-    std::string scratch;
     printLine("%s", kSectionLine);
     if (shader != -1)
       printLine("Material name:  %s", host::stringTo8Bit(loader_.shaders[size_t(shader)].name).c_str());

@@ -262,4 +262,166 @@ TEST_F(Controller, UnknownVersionReportsItsMessage) {
   EXPECT_EQ(host::app::shownBoxes()[0].text, host::loadString(10007));
 }
 
+// ---------------------------------------------------------------------------------------
+// Allocation failures
+
+// The statuses of a run that memory fails: the reader's and the index tables', and the
+// status of each thing a phase could not have (a dialog, the root or its tag, an object,
+// a tag, a material, a layer, the instance tables, a host command that needs memory).
+bool isMemoryStatus(int32_t status) {
+  switch (status) {
+    case talvo::kStatusOutOfMemory:
+    case talvo::kStatusIndexMemory:
+    case talvo::kStatusImportDialog:
+    case talvo::kStatusInstanceDialog:
+    case talvo::kStatusMarkerTag:
+    case talvo::kStatusRootNull:
+    case talvo::kStatusPolygonObject:
+    case talvo::kStatusGroupNull:
+    case talvo::kStatusOptimizeObject:
+    case talvo::kStatusUvwTag:
+    case talvo::kStatusTextureTag:
+    case talvo::kStatusPhong:
+    case talvo::kStatusNewNullTag:
+    case talvo::kStatusGrassTag:
+    case talvo::kStatusLayer:
+    case talvo::kStatusMaterial:
+    case talvo::kStatusNormals:
+    case talvo::kStatusPointArray:
+    case talvo::kStatusOptimize:
+    case talvo::kStatusInstanceObject:
+    case talvo::kStatusInstanceTables:
+      return true;
+    default:
+      return false;
+  }
+}
+
+class ControllerMemory : public Controller {
+ protected:
+  // Imports the example into a new empty active document, with the allocation `failAt`
+  // allocations after the start failing (0: none). *outReached tells whether the run got
+  // that far.
+  int32_t importFailingAt(int64_t failAt, bool* outReached = nullptr) {
+    host::app::resetDocuments();
+    console_.clear();
+    document_ = host::BaseDocument::alloc();
+    // Named as the import names it, so that undo gives back the document as it was.
+    document_->setDocumentName("House");
+    host::insertBaseDocument(document_);
+    const int64_t start = host::app::allocationCount();
+    host::app::failAllocationAt(failAt);
+    const int32_t status = run(example_);
+    host::app::failAllocationAt(0);
+    if (outReached) *outReached = failAt != 0 && host::app::allocationCount() - start >= failAt;
+    return status;
+  }
+
+  // Whether the console says that the companion library or its material file failed;
+  // the import then goes on with the internal materials.
+  bool libraryFellBack() const {
+    for (const std::string& line : console_)
+      if (line == "CreateMaterialFile: failed" || line.rfind("Warning: Material file not loaded", 0) == 0)
+        return true;
+    return false;
+  }
+
+  // Fails each allocation of an import in turn, N = 1, 2, ... until a run does not reach
+  // its failing allocation, and returns that N. Every run ends with success or a memory
+  // status and leaks nothing, and what it left in the document goes through the document
+  // file format and back. A run that succeeds although an allocation failed must have
+  // built what an undisturbed import builds (or, when the companion library failed, what
+  // an import without the library builds), and undo gives back the empty document.
+  int64_t sweep() {
+    host::app::setDocumentsFolder(host::Filename(temp_.file("Documents")));
+    // The references. The first run also writes the textures, which every later run finds.
+    EXPECT_EQ(importFailingAt(0), talvo::kStatusOk);
+    const host::Json reference = host::documentToJson(*document_, true);
+    // A documents folder that cannot be made keeps the library from writing its file.
+    host::app::setDocumentsFolder(host::Filename(example_ + "/Documents"));
+    EXPECT_EQ(importFailingAt(0), talvo::kStatusOk);
+    const host::Json withoutLibrary = host::documentToJson(*document_, true);
+    EXPECT_NE(withoutLibrary, reference);
+    host::app::setDocumentsFolder(host::Filename(temp_.file("Documents")));
+    host::app::resetDocuments();
+    const host::Json empty = [] {
+      host::BaseDocument* d = host::BaseDocument::alloc();
+      d->setDocumentName("House");
+      host::Json json = host::documentToJson(*d, true);
+      host::BaseDocument::free(d);
+      return json;
+    }();
+
+    for (int64_t n = 1;; ++n) {
+      SCOPED_TRACE("allocation " + std::to_string(n));
+      if (n > 20000) {
+        ADD_FAILURE() << "the import never got past its failing allocation";
+        return n;
+      }
+      host::app::resetDocuments();
+      controller_.reset();
+      const int64_t live = host::app::liveAllocations();
+      bool reached = false;
+      const int32_t status = importFailingAt(n, &reached);
+      EXPECT_TRUE(status == talvo::kStatusOk || isMemoryStatus(status))
+          << talvo::statusName(status) << " " << status;
+
+      const host::Json saved = host::documentToJson(*document_, true);
+      host::BaseDocument* loaded = host::documentFromJson(saved);
+      EXPECT_NE(loaded, nullptr);
+      if (loaded) {
+        EXPECT_EQ(loaded->allObjects().size(), document_->allObjects().size());
+        host::BaseDocument::free(loaded);
+      }
+      if (status == talvo::kStatusOk) {
+        if (reached) {
+          EXPECT_TRUE(saved == reference || (libraryFellBack() && saved == withoutLibrary))
+              << "a failed allocation changed what the import built";
+        } else {
+          // The run without a failure, once more through a document file.
+          const std::string file = temp_.file("House.doc");
+          EXPECT_TRUE(host::saveDocument(*document_, host::Filename(file)));
+          host::String error;
+          host::BaseDocument* fromFile = host::loadDocument(host::Filename(file), &error);
+          EXPECT_NE(fromFile, nullptr) << error;
+          if (fromFile) {
+            EXPECT_TRUE(host::documentsEqual(*fromFile, *document_));
+            host::BaseDocument::free(fromFile);
+          }
+        }
+        EXPECT_TRUE(document_->doUndo());
+        EXPECT_EQ(host::documentToJson(*document_, true), empty) << "undo gives back the document";
+      }
+
+      controller_.reset();
+      host::app::resetDocuments();
+      document_ = nullptr;
+      EXPECT_EQ(host::app::liveAllocations(), live) << "allocations left";
+      if (!reached) {
+        EXPECT_EQ(status, talvo::kStatusOk);
+        return n;
+      }
+    }
+  }
+};
+
+// The example as the dialog proposes it, with its library parts as instances: about 1650
+// allocations.
+TEST_F(ControllerMemory, EveryAllocationFailureOfTheDefaultImportEndsWithSuccessOrAMemoryStatus) {
+  answer({}, true, "instances");
+  EXPECT_GT(sweep(), 1000);
+}
+
+// Stories and classes under the root and one object per shader of each group, without
+// the optimizing that the default sweep covers: about 1450 allocations.
+TEST_F(ControllerMemory, EveryAllocationFailureOfAnImportByStoryAndClassEndsWithSuccessOrAMemoryStatus) {
+  answer({{12104, host::HostValue::integer(0)},    // split by material
+          {12101, host::HostValue::integer(1)},    // split by story
+          {12102, host::HostValue::integer(1)},    // split by class
+          {12103, host::HostValue::integer(0)},    // split by layer
+          {12501, host::HostValue::integer(0)},    // optimize
+          {12510, host::HostValue::integer(0)}});  // untriangulate
+  EXPECT_GT(sweep(), 1000);
+}
+
 }  // namespace

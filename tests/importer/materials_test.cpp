@@ -243,6 +243,22 @@ TEST_F(Materials, TexturesGoToTexBesideTheSceneFileAndAreWrittenOnce) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
+TEST_F(Materials, ARepeatedPathOrTitleFindsItsFirstTexture) {
+  // The first and the third record have one path in upper case; all three one title.
+  std::vector<ts::TextureRecord> textures = {texture("a/wood.png"), texture("b/WOOD.jpg"),
+                                             texture("A/Wood.png")};
+  for (size_t i = 0; i < textures.size(); ++i) textures[i].data.back() = uint8_t(10 + i);
+  load({.shaders = {{.name = "ByPath"}, {.name = "ByTitle"}},
+        .internals = {internal("a/WOOD.png"), internal("wood")},
+        .textures = textures});
+  prepare();
+  ASSERT_EQ(builder_->applyShaderTextureTag(object(), 0), talvo::kStatusOk);
+  ASSERT_EQ(builder_->applyShaderTextureTag(object(), 1), talvo::kStatusOk);
+  const fs::path folder = temp_.path() / "scene" / "tex";
+  EXPECT_EQ(readFile(folder / "wood.png"), std::string(textures[0].data.begin(), textures[0].data.end()));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
 TEST_F(Materials, ASavedDocumentKeepsItsTexturesInItsOwnFolder) {
   load({.shaders = {{.name = "Wood"}}, .internals = {internal("wood.png")}, .textures = {texture("wood.png")}});
   document_->setDocumentPath(host::Filename(temp_.file("project")));
@@ -477,6 +493,34 @@ TEST_F(Materials, EveryAllocationFailureEndsWithItsStatusAndNoLeak) {
   }
 }
 
+TEST_F(Materials, PreparingWithoutMemoryEndsWithTheIndexStatusAndNoLeak) {
+  load(
+      {.shaders = {{.name = "A"}, {.name = "B"}}, .textures = {texture("a/wood.png"), texture("stone.png")}});
+  for (int64_t n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    const int64_t before = host::app::liveAllocations();
+    builder_ = std::make_unique<talvo::MaterialBuilder>(*run_->loader, run_->options);
+    const int64_t count = host::app::allocationCount();
+    host::app::failAllocationAt(n);
+    const int32_t rc = builder_->prepareMaterials();
+    const bool reached = host::app::allocationCount() - count >= n;
+    host::app::failAllocationAt(0);
+    if (!reached) {
+      EXPECT_EQ(rc, talvo::kStatusOk);
+      // The texture is found by its title, through the index made while preparing.
+      EXPECT_EQ(builder_->resolveTexture("WOOD"), talvo::TextureResult::ready);
+    } else {
+      EXPECT_EQ(rc, talvo::kStatusIndexMemory);
+    }
+    builder_.reset();
+    EXPECT_EQ(host::app::liveAllocations(), before);
+    if (!reached) {
+      EXPECT_GT(n, 3) << "the sweep should pass the per-shader tables and the texture index";
+      break;
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // The companion library's mode
 
@@ -667,9 +711,7 @@ TEST_F(LibraryMaterials, TheManagerReturnsTheLibrarysStatus) {
     talvo::MaterialLibrary library(*run_->loader, options());
     EXPECT_EQ(library.createMaterialFiles(), c.created);
     EXPECT_EQ(library.loadMaterialFiles(), c.loaded);
-    host::BaseMaterial* brick = library.findLibraryMaterial("0");
-    EXPECT_EQ(brick != nullptr, c.hasBrick);
-    if (brick) host::BaseMaterial::free(brick);
+    EXPECT_EQ(library.findLibraryMaterial("0") != nullptr, c.hasBrick);
   }
 }
 
