@@ -23,6 +23,7 @@ class Controller : public ::testing::Test {
  protected:
   void SetUp() override {
     host::app::setPluginFolder(TALVO_BINARY_DIR "/plugins/TALVO_import_r16");
+    host::app::setDocumentsFolder(temp_.file("documents"));
     ASSERT_TRUE(host::initResource(TALVO_SOURCE_RES_DIR));
     ASSERT_TRUE(talvo::registerTalvoTag() && talvo::registerNewNullTag() && talvo::registerNoSortTag() &&
                 talvo::registerNoUpdateTag());
