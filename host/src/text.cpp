@@ -156,20 +156,6 @@ int compareStrings(std::string_view a, std::string_view b) {
   return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
-std::vector<String> splitString(std::string_view text, char separator) {
-  std::vector<String> parts;
-  size_t start = 0;
-  for (;;) {
-    const size_t at = text.find(separator, start);
-    if (at == std::string_view::npos) {
-      parts.emplace_back(text.substr(start));
-      return parts;
-    }
-    parts.emplace_back(text.substr(start, at - start));
-    start = at + 1;
-  }
-}
-
 int32_t toInt32(std::string_view text, bool* outError) {
   const std::string_view s = trimSpaces(text);
   std::string_view digits = s;

@@ -206,7 +206,7 @@ bool cDlgInstance::createLayout() {
 void cDlgInstance::applyChoice() {
   host::String choice;
   getString(kGadgetInstanceChoice, choice);
-  auto apply = [](LibraryGroup& g, const host::String& as) {
+  auto apply = [](LibraryGroup& g, std::string_view as) {
     if (as == "objects") {
       g.asObjects = true, g.asInstances = false, g.sourcesLocked = false;
     } else if (as == "instances" || as == "instances+locked") {
@@ -218,13 +218,13 @@ void cDlgInstance::applyChoice() {
   if (!choice.empty() && choice.find('=') == host::String::npos) {
     for (LibraryGroup& g : tables_.libraryGroups) apply(g, choice);
   } else if (!choice.empty()) {
-    for (const host::String& part : host::splitString(choice, ',')) {
+    host::forEachPart(choice, ',', [&](std::string_view part) {
       const size_t eq = part.rfind('=');
-      if (eq == host::String::npos) continue;
-      const host::String name = part.substr(0, eq);
+      if (eq == std::string_view::npos) return;
+      const std::string_view name = part.substr(0, eq);
       for (LibraryGroup& g : tables_.libraryGroups)
         if (g.name == name) apply(g, part.substr(eq + 1));
-    }
+    });
   }
   int32_t chosen = 0;
   for (const LibraryGroup& g : tables_.libraryGroups) chosen += (g.asObjects || g.asInstances) ? 1 : 0;

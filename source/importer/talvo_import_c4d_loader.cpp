@@ -584,14 +584,10 @@ int32_t decodeParameterKey(const host::String& name, ParameterKey& outKey) {
   // The parts between the underscores, empty ones included; past the fourth only counted.
   std::string_view parts[kKeyPartsMax];
   size_t partCount = 0;
-  for (size_t start = 0;;) {
-    const size_t end = name.find('_', start);
-    const size_t stop = end == host::String::npos ? name.size() : end;
-    if (partCount < kKeyPartsMax) parts[partCount] = std::string_view(name).substr(start, stop - start);
+  host::forEachPart(name, '_', [&](std::string_view part) {
+    if (partCount < kKeyPartsMax) parts[partCount] = part;
     ++partCount;
-    if (end == host::String::npos) break;
-    start = end + 1;
-  }
+  });
   if ((partCount != 3 && partCount != 4) || parts[0] != "C4D") return kStatusOk;
   for (size_t i = 0; i < partCount; ++i)
     if (parts[i].size() > kKeyPartLimit) return kStatusReadFailed;

@@ -68,7 +68,7 @@ bool ShaderBuilder::fillGradient(const ShaderNode& node, host::Gradient& gradien
       }
     } else if ((param.typeCode == 1003 || param.typeCode == 1004) && name == "KNOTS") {
       if (param.value.type() != host::kValueString || param.value.getString().empty()) return;
-      forEachReference(param.value.getString(), [&](std::string_view piece) {
+      host::forEachPart(param.value.getString(), ',', [&](std::string_view piece) {
         if (!filled) return;
         if (const ShaderNode* knot = shaders_.find(host::String(piece)))
           filled = gradient.insertKnot(buildKnot(*knot));

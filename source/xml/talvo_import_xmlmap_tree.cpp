@@ -164,7 +164,7 @@ void ChannelTree::reconcile(const host::String& name, XmlParam& param) {
     mapper_.findEnumWord(setName_, param.typeCode, text);
   } else if (isShaderCode(param.typeCode)) {
     if (text.empty()) return;
-    forEachReference(text, [this](std::string_view piece) { AddShaderToTree(host::String(piece)); });
+    host::forEachPart(text, ',', [this](std::string_view piece) { AddShaderToTree(host::String(piece)); });
   } else if (!(param.typeCode == 13 && name == "FILE")) {
     printLine("Warning: Unknown string value: %s %s", text8(name).c_str(), text8(text).c_str());
   }

@@ -50,18 +50,6 @@ constexpr int32_t kShaderNestingLimit = 32;
 // reference again and again, and every naming builds its tree anew.
 constexpr int32_t kShaderBuildLimit = 10000;
 
-// Calls visit(part) for every part of a comma-separated list of shader references, in
-// order. Empty parts are kept, so "a,,b" gives "a", "", "b" and "" gives one empty part.
-template <class Visit>
-void forEachReference(std::string_view list, Visit visit) {
-  for (;;) {
-    const size_t comma = list.find(',');
-    visit(list.substr(0, comma));
-    if (comma == std::string_view::npos) return;
-    list.remove_prefix(comma + 1);
-  }
-}
-
 class ChannelTree {
  public:
   // The tables are the light's; the tree fills them. The texture folder is read when file

@@ -29,8 +29,14 @@ TEST(HostText, InvalidUtf8BecomesReplacementCharacters) {
 
 TEST(HostText, UpperSplitAndNumbers) {
   EXPECT_EQ(host::toUpper("chSize_\xC3\xA9"), "CHSIZE_\xC3\x89");
-  EXPECT_EQ(host::splitString("C4D__A_", '_'), (std::vector<host::String>{"C4D", "", "A", ""}));
-  EXPECT_EQ(host::splitString("", '_'), (std::vector<host::String>{""}));
+  const auto parts = [](std::string_view text) {
+    std::vector<std::string> out;
+    host::forEachPart(text, '_', [&](std::string_view part) { out.emplace_back(part); });
+    return out;
+  };
+  EXPECT_EQ(parts("C4D__A_"), (std::vector<std::string>{"C4D", "", "A", ""}));
+  EXPECT_EQ(parts(""), (std::vector<std::string>{""}));
+  EXPECT_EQ(parts("_"), (std::vector<std::string>{"", ""}));
 
   struct Case {
     const char* text;

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace host {
 
@@ -24,8 +23,17 @@ std::string stringTo8Bit(std::string_view text);
 String toUpper(std::string_view text);
 // Compares by code point: negative, 0 or positive.
 int compareStrings(std::string_view a, std::string_view b);
-// Splits at every separator; empty parts are kept, so "a__b" gives "a", "", "b".
-std::vector<String> splitString(std::string_view text, char separator);
+// Calls visit(part) for every part between separators, in order, without copying:
+// empty parts are kept, so "a__b" gives "a", "", "b", and "" gives one empty part.
+template <class Visit>
+void forEachPart(std::string_view text, char separator, Visit visit) {
+  for (;;) {
+    const size_t at = text.find(separator);
+    visit(text.substr(0, at));
+    if (at == std::string_view::npos) return;
+    text.remove_prefix(at + 1);
+  }
+}
 
 // Number conversion. The whole text (leading and trailing spaces allowed) must be a
 // number; otherwise the result is 0 and *outError, when given, is set true.
