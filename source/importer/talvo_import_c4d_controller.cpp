@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/small_value.h"
 #include "host/dialog.h"
 #include "host/file.h"
 #include "host/memory.h"
@@ -31,7 +32,7 @@ constexpr int32_t kStatusCleaning = 10902;
 constexpr int32_t kStatusSorting = 10910;
 constexpr int32_t kStatusRefreshing = 10908;
 // The origin counts as moved beyond the single-precision value of 1e-6.
-constexpr double kOriginTolerance = 9.999999974752427e-7;
+constexpr double kOriginTolerance = common::kSmallValue;
 
 }  // namespace
 
@@ -343,11 +344,8 @@ int32_t ImportController::Run::prepareRoot() {
     }
     marker = root->getTag(kTagTalvo);
     if (marker) {
-      const host::Container& data = marker->getData();
-      options.originNew[0] = data.getReal(kTagKeyCenterX, 0.0);
-      options.originNew[1] = data.getReal(kTagKeyCenterY, 0.0);
-      options.originNew[2] = data.getReal(kTagKeyCenterZ, 0.0);
-      options.previousCenterAtOrigin = data.getInt32(30704, 0);
+      readStoredCenter(marker->getData(), options);
+      options.previousCenterAtOrigin = marker->getData().getInt32(kTagKeyCenterAtOrigin, 0);
     } else {
       marker = root->makeTag(kTagTalvo);
       if (!marker) return kStatusMarkerTag;

@@ -1,5 +1,6 @@
 #include "talvo_import_c4d_dialog.h"
 
+#include "common/small_value.h"
 #include "host/scene.h"
 #include "host/ui.h"
 #include "talvo_import_c4d_guard.h"
@@ -12,7 +13,7 @@ namespace talvo {
 namespace {
 
 // The smallest scale the import accepts, as the single-precision value of 1e-6.
-constexpr double kSmallestScale = 9.999999974752427e-7;
+constexpr double kSmallestScale = common::kSmallValue;
 
 bool isMarkerTagged(const host::BaseObject* object) {
   return object->getTag(kTagTalvo) || object->getTag(kTagTalvoOld1) || object->getTag(kTagTalvoOld2);

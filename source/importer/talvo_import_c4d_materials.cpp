@@ -6,6 +6,7 @@
 
 #include "common/angles.h"
 #include "common/saturate.h"
+#include "common/small_value.h"
 #include "host/file.h"
 #include "host/material.h"
 #include "host/plugins.h"
@@ -26,9 +27,6 @@ constexpr int32_t kMaterialBumpShader = 8006;
 constexpr int32_t kMaterialBumpStrength = 1009;
 constexpr int32_t kMaterialAlphaImage = 1014;
 
-// "Not 0" for values the exporter wrote as single-precision: above the float 1e-6.
-constexpr double kNotZero = 9.999999974752427e-7;
-bool notZero(double v) { return std::fabs(v) > kNotZero; }
 
 // Makes a table whose room is reserved hold `size` elements of `value`.
 template <class T>
@@ -309,7 +307,7 @@ bool MaterialBuilder::applyColourTexture(host::BaseMaterial* material, int32_t s
   if (internal.flagB) {
     host::BaseChannel* alpha = material->getChannel(host::kChannelAlpha);
     if (!alpha) return false;
-    params.setInt32(kMaterialUseAlpha, internal.extras[0] > kNotZero ? 1 : 0);
+    params.setInt32(kMaterialUseAlpha, internal.extras[0] > common::kSmallValue ? 1 : 0);
     host::Container alphaData = alpha->getData();
     alphaData.setFilename(host::kChannelDataTexture, host::Filename(fileName));
     alphaData.setFilename(host::kChannelDataSuggestedFolder, folder);
@@ -367,7 +365,7 @@ void MaterialBuilder::readC4DParameters(int32_t shader) {
     }
     const double v = entry.realValue;
     if (name == "C4D_CHGRA_STATE") {
-      if (entry.valueType == 1) work.grass = notZero(v);
+      if (entry.valueType == 1) work.grass = common::isNotZero(v);
       continue;
     }
     if (name == "C4D_VER_MAIN") {
@@ -383,9 +381,9 @@ void MaterialBuilder::readC4DParameters(int32_t shader) {
     } else if (name == "C4D_CHSIZE_ANGLE") {
       work.sizeAngle = common::degreesToRadians(v);
     } else if (name == "C4D_CHSIZE_KEEPPROP") {
-      work.keepProportions = notZero(v);
+      work.keepProportions = common::isNotZero(v);
     } else if (name == "C4D_CHSIZE_RANDORIG") {
-      work.randomOrigin = notZero(v);
+      work.randomOrigin = common::isNotZero(v);
     } else {
       continue;
     }

@@ -7,8 +7,10 @@
 namespace talvo {
 
 bool cTagSortPlugin::init(host::Container& data) {
-  data.setBool(kNoSortKeepOrder, true);
-  return true;
+  return guardEntry("no-sort tag", false, [&] {
+    data.setBool(kNoSortKeepOrder, true);
+    return true;
+  });
 }
 
 bool cTagSortPlugin::getDDescription(const host::Container& data, host::Description& description,

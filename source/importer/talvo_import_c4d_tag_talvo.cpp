@@ -113,10 +113,14 @@ bool readOptionsFromTag(const host::BaseTag* tag, ImportOptions& options) {
   const host::Container& data = tag->getData();
   for (const OptionInfo& info : optionTable())
     if (info.tagKey != 0) readOption(data, info, options);
+  readStoredCenter(data, options);
+  return true;
+}
+
+void readStoredCenter(const host::Container& data, ImportOptions& options) {
   options.originNew[0] = data.getReal(kTagKeyCenterX, 0.0);
   options.originNew[1] = data.getReal(kTagKeyCenterY, 0.0);
   options.originNew[2] = data.getReal(kTagKeyCenterZ, 0.0);
-  return true;
 }
 
 }  // namespace talvo

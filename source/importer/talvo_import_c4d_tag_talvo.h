@@ -30,6 +30,8 @@ constexpr int32_t kTagKeyHeaderText = 30108;
 constexpr int32_t kTagKeyCenterX = 30705;
 constexpr int32_t kTagKeyCenterY = 30706;
 constexpr int32_t kTagKeyCenterZ = 30707;
+// The option key of "centre at origin", which an update reads as the earlier import's.
+constexpr int32_t kTagKeyCenterAtOrigin = 30704;
 
 class cTagTalvoPlugin : public host::TagData {
  public:
@@ -50,5 +52,7 @@ bool writeOptionsToTag(host::BaseTag* tag, const ImportOptions& options, const S
 // Reads every kept option back, with the factory default for a missing key, and the
 // stored centre into originNew; options the tag does not keep stay as they are.
 bool readOptionsFromTag(const host::BaseTag* tag, ImportOptions& options);
+// Reads the stored centre (0 for a missing key) into originNew.
+void readStoredCenter(const host::Container& data, ImportOptions& options);
 
 }  // namespace talvo

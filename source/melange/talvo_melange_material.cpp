@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "common/angles.h"
+#include "common/small_value.h"
 #include "host/text.h"
 #include "host/values.h"
 
@@ -17,11 +18,6 @@ using host::BaseMaterial;
 using host::Container;
 using host::HostValue;
 using host::String;
-
-// A real counts as set above 1e-6 as a 32-bit float, the scene's own test for "not 0".
-constexpr double kZero = 9.999999974752427e-7;
-
-bool isSet(double value) { return std::fabs(value) > kZero; }
 
 char upperAscii(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
@@ -95,7 +91,7 @@ std::optional<HostValue> convert(Conversion conversion, double value, double eff
       result = common::degreesToRadians(value);
       break;
     case Conversion::toggle:
-      return HostValue::integer(isSet(value) ? 1 : 0);
+      return HostValue::integer(common::isNotZero(value) ? 1 : 0);
   }
   if (!std::isfinite(result)) return std::nullopt;
   return HostValue::real(result);
@@ -176,7 +172,7 @@ bool applyChannelEntry(const TalvoMelangeParameter& entry, const ChannelGroup& g
                        const Images& images, Container& channel, Container& data) {
   const double value = entry.realValue;
   if (isKey(entry.parameter, "STATE")) {
-    data.setInt32(group.useSwitch, isSet(value) ? 1 : 0);
+    data.setInt32(group.useSwitch, common::isNotZero(value) ? 1 : 0);
   } else if (const int component = colorComponent(entry.parameter); component >= 0) {
     host::Vector color = channel.getVector(host::kChannelDataColor);
     setComponent(color, component, value);
@@ -293,7 +289,7 @@ bool appendShaderMaterials(host::BaseDocument& document, int32_t shaderIndex, co
       if (auto v = convert(rule->conversion, value, context.effectiveScale)) data.setValue(rule->id, std::move(*v));
     } else if (isKey(entry.group, kGrassGroup)) {
       if (isKey(entry.parameter, "STATE")) {
-        grass.on = isSet(value);
+        grass.on = common::isNotZero(value);
       } else if (const int component = colorComponent(entry.parameter); component >= 0) {
         grass.color[component] = value;
       } else if (const ParameterRule* g = findRule(entry, std::begin(kGrassRules), std::end(kGrassRules))) {
