@@ -62,7 +62,7 @@ struct ImportController::Run {
   int32_t buildObjects() { return hierarchy.buildObjects(); }
   int32_t buildInstances() { return hierarchy.buildInstances(); }
   int32_t buildCameras() { return kStatusOk; }
-  int32_t buildLights() { return kStatusOk; }
+  int32_t buildLights() { return lights.buildLights(); }
   void cleanHierarchy() {}
   int32_t optimizeTree() { return talvo::optimizeTree(options.updateTarget, keptPolygonObjects(), options); }
   int32_t sortTree() { return kStatusOk; }

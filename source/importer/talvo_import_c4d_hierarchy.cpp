@@ -429,7 +429,12 @@ int32_t HierarchyBuilder::buildMember(host::BaseObject* parent, const InstanceGr
     const host::String layer = options_.splitByLayer ? layerName(element.layerIndex) : host::String();
     host::BaseObject* target = library;
     bool locked = false;
-    if (!isBase && !options_.noMaterialsFlag) {
+    // With materials the geometry may be one object per shader, so the lights go on the
+    // null that holds them: the member null, or the base null that instances show.
+    // Without materials the polygon builder puts them on the one object it makes.
+    if (isBase && !options_.noMaterialsFlag) {
+      rc = lights_.buildElementLights(library, e, isBase, name);
+    } else if (!options_.noMaterialsFlag) {
       host::BaseObject* member = tools_.findOrCreateNull(name, library);
       if (!member) {
         rc = kStatusGroupNull;

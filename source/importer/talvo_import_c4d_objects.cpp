@@ -1,5 +1,7 @@
 #include "talvo_import_c4d_objects.h"
 
+#include <cmath>
+
 #include "host/scene.h"
 #include "talvo_import_c4d_loader.h"
 #include "talvo_import_c4d_options.h"
@@ -24,6 +26,16 @@ host::BaseObject* findDirectChild(const host::BaseObject* parent, std::string_vi
 host::Vector elementScale(const ElementRecord& e) {
   auto ratio = [](double size, double base) { return base != 0.0 ? size / base : 1.0; };
   return {ratio(e.size[0], e.baseSize[0]), ratio(e.size[2], e.baseSize[2]), ratio(e.size[1], e.baseSize[1])};
+}
+
+ElementFrame::ElementFrame(const ElementRecord& e, bool isBase)
+    : origin_{e.position[0], e.position[1], e.position[2]},
+      scale_(elementScale(e)),
+      cosine_(std::cos(-e.angle)),
+      sine_(std::sin(-e.angle)) {
+  if (isBase && e.mirrored) scale_.x = -scale_.x;
+  for (double* axis : {&scale_.x, &scale_.y, &scale_.z})
+    if (*axis == 0.0) *axis = 1.0;
 }
 
 host::BaseObject* ObjectTools::create(const host::String& name, host::BaseObject* parent, int32_t type, bool tagIt) {

@@ -38,6 +38,26 @@ host::BaseObject* findDirectChild(const host::BaseObject* parent, std::string_vi
 // not make infinite scales).
 host::Vector elementScale(const ElementRecord& element);
 
+// The frame of a placed element, in which its instanced objects are stored: a scene point
+// p lies in it at S⁻¹ · Ry(-angle) · (p - position), with S the element's scale (x
+// negated for the base of a mirrored element) and any axis of scale 0 taken as 1, so a
+// damaged element of no size makes no infinite points.
+class ElementFrame {
+ public:
+  ElementFrame(const ElementRecord& element, bool isBase);
+  host::Vector toFrame(double x, double y, double z) const {
+    x -= origin_.x;
+    y -= origin_.y;
+    z -= origin_.z;
+    // The turn about the vertical axis by -angle, then the scale undone.
+    return {(x * cosine_ + z * sine_) / scale_.x, y / scale_.y, (-x * sine_ + z * cosine_) / scale_.z};
+  }
+
+ private:
+  host::Vector origin_, scale_;
+  double cosine_, sine_;
+};
+
 class ObjectTools {
  public:
   ObjectTools(const SceneLoader& loader, const ImportOptions& options);

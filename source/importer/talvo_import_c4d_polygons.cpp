@@ -228,24 +228,10 @@ int32_t PolygonBuilder::buildUvwTag(host::PolygonObject* object) {
 }
 
 void PolygonBuilder::toElementFrame(host::PolygonObject* object, int32_t element, bool isBase) {
-  const ElementRecord& e = loader_.elements[size_t(element)];
-  host::Vector s = elementScale(e);
-  if (isBase && e.mirrored) s.x = -s.x;
-  // A damaged element of no size must not make infinite points.
-  for (double* axis : {&s.x, &s.y, &s.z})
-    if (*axis == 0.0) *axis = 1.0;
-  const double cosine = std::cos(-e.angle), sine = std::sin(-e.angle);
+  const ElementFrame frame(loader_.elements[size_t(element)], isBase);
   host::Vector* points = object->getPointW();
   const int32_t count = object->getPointCount();
-  for (int32_t i = 0; i < count; ++i) {
-    const double x = points[i].x - e.position[0];
-    const double y = points[i].y - e.position[1];
-    const double z = points[i].z - e.position[2];
-    // The turn about the vertical axis by -angle, then the scale undone.
-    const double rx = x * cosine + z * sine;
-    const double rz = -x * sine + z * cosine;
-    points[i] = {rx / s.x, y / s.y, rz / s.z};
-  }
+  for (int32_t i = 0; i < count; ++i) points[i] = frame.toFrame(points[i].x, points[i].y, points[i].z);
   if (options_.noMaterialsFlag && !isBase) tools_.placeFromElement(object, element, false);
   object->message(host::kMessageUpdate);
 }

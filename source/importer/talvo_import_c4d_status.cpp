@@ -93,8 +93,16 @@ const char* statusName(int32_t status) {
       return "polygon and uvw counts differ";
     case kStatusRootNull:
       return "import root not created";
+    case kStatusLightsNull:
+      return "lights null not created";
+    case kStatusLightObject:
+      return "light not created";
     case kStatusResourceMissing:
       return "resource string missing";
+    case kStatusTargetNull:
+      return "target null not created";
+    case kStatusTargetTag:
+      return "target tag not created";
     case kStatusInstanceGroups:
       return "instance groups inconsistent";
     case kStatusTextureTag:
@@ -109,6 +117,8 @@ const char* statusName(int32_t status) {
       return "optimize command failed";
     case kStatusInstanceTables:
       return "instance tables not built";
+    case kStatusLightParameter:
+      return "light type not an integer";
     case kStatusCancelled:
       return "cancelled";
     default:

@@ -32,9 +32,13 @@ constexpr int32_t kStatusHeaderUnreadable = 10012;
 constexpr int32_t kStatusNewDocument = 10013;
 constexpr int32_t kStatusUvwMismatch = 10014;
 constexpr int32_t kStatusRootNull = 10015;
+constexpr int32_t kStatusLightsNull = 10016;     // the lights null could not be had
 constexpr int32_t kStatusPolygonObject = 10018;  // a polygon object could not be had
 constexpr int32_t kStatusGroupNull = 10019;      // a null could not be found or created
+constexpr int32_t kStatusLightObject = 10020;    // a light object could not be had
 constexpr int32_t kStatusResourceMissing = 10022;  // a string resource the import needs is empty
+constexpr int32_t kStatusTargetNull = 10023;       // a target null could not be had
+constexpr int32_t kStatusTargetTag = 10024;        // a target tag could not be had
 constexpr int32_t kStatusInstanceGroups = 10025;  // the chosen instance groups disagree
 constexpr int32_t kStatusOptimizeObject = 10026;  // the exact point merge of an object failed
 constexpr int32_t kStatusUvwTag = 10027;          // a UVW tag could not be had
@@ -51,6 +55,7 @@ constexpr int32_t kStatusOptimize = 10040;        // a command of the optimizing
 constexpr int32_t kStatusBaseNullMissing = 10041;  // an instance group's base null is missing
 constexpr int32_t kStatusInstanceObject = 10042;   // an instance object could not be had
 constexpr int32_t kStatusInstanceTables = 10043;  // the instance tables could not be built
+constexpr int32_t kStatusLightParameter = 10059;  // a mapped light's type is not an integer
 constexpr int32_t kStatusCancelled = 14001;
 
 // The string resource that explains a status to the user.

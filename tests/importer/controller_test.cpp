@@ -292,6 +292,10 @@ bool isMemoryStatus(int32_t status) {
     case talvo::kStatusOptimize:
     case talvo::kStatusInstanceObject:
     case talvo::kStatusInstanceTables:
+    case talvo::kStatusLightsNull:
+    case talvo::kStatusLightObject:
+    case talvo::kStatusTargetNull:
+    case talvo::kStatusTargetTag:
       return true;
     default:
       return false;

@@ -695,7 +695,13 @@ TEST_F(PolygonObjects, AnElementsLightsGetANullWhenItHasNoGeometry) {
     EXPECT_EQ(holder->getNext(), nullptr);
     // The null of base geometry stays where its instances place it.
     EXPECT_EQ(holder->getRelRot().x != 0.0, !isBase);
-    EXPECT_EQ(run_->console, std::vector<std::string>{});
+    // It carries the element's light.
+    ASSERT_NE(holder->getDown(), nullptr);
+    EXPECT_EQ(holder->getDown()->getType(), host::kObjectLight);
+    EXPECT_EQ(run_->console, (std::vector<std::string>{talvo::kSectionLine,
+                                                       std::string("Create Light: Window :: Light  Isbase: ") +
+                                                           (isBase ? "1" : "0") + "  Element index 0"}));
+    run_->console.clear();
     clearRoot();
   }
 }
