@@ -449,10 +449,16 @@ TEST_F(PluginHost, TheExampleImportBuildsItsTreeGeometryAndInstances) {
   collectFacts(doc->getFirstObject(), "", doc, facts);
   const ObjectFacts expected[] = {
       {"House", 5140, "", 0, 0, {0, 0, 0}, ""},
+      {"House/Lights", 5140, "", 0, 0, {0, 0, 0}, ""},
+      {"House/Lights/Sun", 5102, "", 0, 0, {0, 0, 0}, ""},
+      {"House/Lights/Sun :: Target", 5140, "", 0, 0, {0, 0, 0}, ""},
+      {"House/Lights/Garden Spot :: 1", 5102, "", 0, 0, {0, 0, 0}, ""},
+      {"House/Lights/Garden Spot :: 1 :: Target", 5140, "", 0, 0, {0, 0, 0}, ""},
       {"House/Sources", 5140, "", 0, 0, {0, 0, 0}, ""},
       {"House/Sources/Ceiling Lamp", 5140, "", 0, 0, {0, 0, 0}, ""},
       {"House/Sources/Ceiling Lamp/Ceiling Lamp :: Lamp Shade", 5100, "", 16, 14, {40, 0, 20}, "Lamp Shade"},
       {"House/Sources/Ceiling Lamp/Ceiling Lamp :: Metal Dark", 5100, "", 8, 6, {19, 18, 19}, "Metal Dark"},
+      {"House/Sources/Ceiling Lamp/Ceiling Lamp :: Light :: 0", 5102, "Lighting", 0, 0, {0, 0, 0}, ""},
       {"House/Sources/Door 90x210", 5140, "", 0, 0, {0, 0, 0}, ""},
       {"House/Sources/Door 90x210/Door 90x210 :: Metal Dark", 5100, "", 8, 6, {75, 95, 6}, "Metal Dark"},
       {"House/Sources/Door 90x210/Door 90x210 :: Wood \xE2\x80\x93 Oak", 5100, "", 12, 10, {0, 0, 0}, "Wood \xE2\x80\x93 Oak"},
