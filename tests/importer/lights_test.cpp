@@ -348,6 +348,28 @@ TEST_F(Lights, TheLightsOfInstancedLampsAreMadeOnceWithTheirGeometry) {
   }
 }
 
+// Progress after every light of the phase, of the lights handled before it; the cancel
+// check after every light made: Escape answered Yes after the first light (the last one)
+// ends the import with that light made.
+TEST_F(Lights, TheLightsPhaseReportsProgressAndStopsWhenCancelled) {
+  const host::String phaseText = host::loadString(10905);
+  std::vector<int32_t> percents;
+  host::app::setStatusObserver([&](const host::app::StatusBar& bar) {
+    if (bar.text == phaseText && bar.percent >= 0) percents.push_back(bar.percent);
+  });
+  ASSERT_EQ(import(lampScene(), {}), talvo::kStatusOk);
+  percents.erase(std::unique(percents.begin(), percents.end()), percents.end());
+  EXPECT_EQ(percents, (std::vector<int32_t>{0, 20, 40, 60, 80}));
+
+  host::app::setKeySource([&](int32_t) { return host::app::statusBar().text == phaseText; });
+  host::app::queueAnswers({6});
+  EXPECT_EQ(import(lampScene(), {}), talvo::kStatusCancelled);
+  host::app::setKeySource(nullptr);
+  host::app::setStatusObserver(nullptr);
+  ASSERT_EQ(lightsOf(document_).size(), 1u);
+  EXPECT_EQ(lightsOf(document_)[0]->getName(), "Garden :: 7");
+}
+
 TEST_F(Lights, WithLightsOffNoLightIsMadeAnywhere) {
   for (const char* instances : {"none", "objects", "instances"}) {
     for (int32_t materials : {1, 0}) {
