@@ -93,8 +93,16 @@ const char* statusName(int32_t status) {
       return "polygon and uvw counts differ";
     case kStatusRootNull:
       return "import root not created";
+    case kStatusCamerasNull:
+      return "cameras null not created";
+    case kStatusCameraObject:
+      return "camera not created";
     case kStatusResourceMissing:
       return "resource string missing";
+    case kStatusTargetNull:
+      return "target null not created";
+    case kStatusTargetTag:
+      return "target tag not created";
     case kStatusInstanceGroups:
       return "instance groups inconsistent";
     case kStatusTextureTag:
