@@ -98,7 +98,8 @@ int32_t CameraBuilder::buildCamera(host::BaseObject* parent, int32_t index) {
     position.z -= loader_.center[2];
   }
   camera->setRelPos(position);
-  camera->setRelRot({0.0, 0.0, -record.roll});
+  // The bank turns against the roll; 0 - roll keeps a roll of 0 a bank of +0.
+  camera->setRelRot({0.0, 0.0, 0.0 - record.roll});
   host::Container& data = camera->getDataInstance();
   data.setInt32(host::kCameraProjection, 0);
   data.setReal(host::kCameraFocus, kSensorWidth / (2.0 * std::tan(record.fieldAngle / 2.0)));
