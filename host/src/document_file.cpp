@@ -85,6 +85,9 @@ class Writer {
     Json objects = Json::array();
     for (const BaseObject* o = document.getFirstObject(); o; o = o->getNext()) objects.push_back(object(*o));
     j["objects"] = std::move(objects);
+    const BaseDraw* view = document.getActiveBaseDraw();
+    j["view"] = {{"camera", valueToJson(linkValue(view->getSceneCamera(&document)), links_)},
+                 {"params", containerToJson(view->getData(), links_)}};
     return j;
   }
 
@@ -306,6 +309,8 @@ class Reader {
     if (!readField(json, "settings", "", &settings) ||
         !readContainer(*settings, "settings", document_->getSettingsInstance()))
       return nullptr;
+    // Files written before views were saved have a new view.
+    if (const Json* view = find(json, "view"); view && !readView(*view)) return nullptr;
 
     BaseDocument* done = document_;
     document_ = nullptr;
@@ -445,6 +450,31 @@ class Reader {
       if (!known) return fail(here, "not a value: " + value.dump());
       out.setValue(id, std::move(v));
     }
+    return true;
+  }
+
+  // The active view: its camera link, which must name a camera of the file, and its
+  // parameters.
+  bool readView(const Json& json) {
+    if (!json.is_object()) return fail("view", "not a view");
+    const Json *camera = nullptr, *params = nullptr;
+    if (!readField(json, "camera", "view", &camera) || !readField(json, "params", "view", &params)) return false;
+    BaseDraw* view = document_->getActiveBaseDraw();
+    if (!readContainer(*params, "view.params", view->getDataInstance())) return false;
+    HostValue link;
+    bool known = false;
+    try {
+      known = valueFromJson(*camera, link, links_);
+    } catch (const Json::exception&) {
+      known = false;
+    }
+    if (!linkError_.empty()) return fail("view.camera", linkError_);
+    const auto* target = dynamic_cast<const ObjectLink*>(link.getCustom());
+    if (!known || !target) return fail("view.camera", "not a link: " + camera->dump());
+    BaseObject* object = document_->findObject(target->target);
+    if (target->target != 0 && (!object || object->getType() != kObjectCamera))
+      return fail("view.camera", "the link names no camera");
+    view->setSceneCamera(object);
     return true;
   }
 

@@ -186,8 +186,14 @@ BaseObject* BaseObject::alloc(int32_t type) {
       object = polygon;
       break;
     }
-    case kObjectLight:
     case kObjectCamera:
+      object = newObject<BaseObject>(type);
+      if (!object) return nullptr;
+      object->data_.setInt32(kCameraProjection, 0);
+      object->data_.setReal(kCameraFocus, 36.0);
+      object->data_.setReal(kCameraAperture, 36.0);
+      break;
+    case kObjectLight:
     case kObjectInstance:
     case kObjectNull:
       object = newObject<BaseObject>(type);
@@ -486,6 +492,8 @@ int32_t BaseDocument::messageCount(int32_t id) const {
     if (key == id) return count;
   return 0;
 }
+
+BaseDraw::BaseDraw() { data_.setInt32(kViewMode, 0); }
 
 BaseObject* BaseDraw::getSceneCamera(const BaseDocument* document) const {
   if (!camera_ || !document) return nullptr;

@@ -10,6 +10,7 @@
 #include "host/scene.h"
 #include "host/timer.h"
 #include "host/ui.h"
+#include "talvo_import_c4d_cameras.h"
 #include "talvo_import_c4d_diagnostics.h"
 #include "talvo_import_c4d_dialog.h"
 #include "talvo_import_c4d_hierarchy.h"
@@ -44,6 +45,7 @@ struct ImportController::Run {
   SceneLoader loader{options, file};
   MaterialBuilder materials{loader, options};
   IndexTables tables{loader, options};
+  CameraBuilder cameras{loader, options};
   LightBuilder lights{loader, options, materials};
   HierarchyBuilder hierarchy{loader, options, materials, tables, lights};
 
@@ -61,7 +63,7 @@ struct ImportController::Run {
   int32_t clearForUpdate() { return 0; }  // the number of objects removed
   int32_t buildObjects() { return hierarchy.buildObjects(); }
   int32_t buildInstances() { return hierarchy.buildInstances(); }
-  int32_t buildCameras() { return kStatusOk; }
+  int32_t buildCameras() { return cameras.buildCameras(); }
   int32_t buildLights() { return lights.buildLights(); }
   void cleanHierarchy() {}
   int32_t optimizeTree() { return talvo::optimizeTree(options.updateTarget, keptPolygonObjects(), options); }

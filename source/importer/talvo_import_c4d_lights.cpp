@@ -160,7 +160,7 @@ int32_t LightBuilder::createLight(host::BaseObject* parent, int32_t light, int32
   host::BaseObject* target = nullptr;
   if (kind != 0) {
     int32_t rc = kStatusOk;
-    const host::String suffix = host::loadString(kTargetNameSuffix);
+    const host::String suffix = host::loadString(kTargetNullName);
     if (suffix.empty()) {
       rc = kStatusResourceMissing;
     } else {

@@ -23,10 +23,9 @@ class MaterialBuilder;
 class SceneLoader;
 struct ImportOptions;
 
-// String resources: the lights null's name, and the words added to the name of a
-// target null and of an element's light.
+// String resources: the lights null's name, and the word added to the name of an
+// element's light.
 constexpr int32_t kLightsNullName = 13000;
-constexpr int32_t kTargetNameSuffix = 13005;
 constexpr int32_t kElementLightName = 13008;
 
 class LightBuilder {

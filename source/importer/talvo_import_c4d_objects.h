@@ -24,6 +24,8 @@ struct ImportOptions;
 constexpr int32_t kObjectsNullName = 13002;
 constexpr int32_t kInstancesNullName = 13003;
 constexpr int32_t kSourcesNullName = 13004;
+// The word that names the target null of a light or camera after its object.
+constexpr int32_t kTargetNullName = 13005;
 
 // A test a found child must pass besides its type and name.
 using ChildTest = bool (*)(const host::BaseObject* child);

@@ -95,8 +95,12 @@ const char* statusName(int32_t status) {
       return "import root not created";
     case kStatusLightsNull:
       return "lights null not created";
+    case kStatusCamerasNull:
+      return "cameras null not created";
     case kStatusLightObject:
       return "light not created";
+    case kStatusCameraObject:
+      return "camera not created";
     case kStatusResourceMissing:
       return "resource string missing";
     case kStatusTargetNull:

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <cstdlib>
 #include <fstream>
+#include <numbers>
 #include <regex>
 
 #include "../importer/loader_fixture.h"
@@ -454,6 +456,14 @@ TEST_F(PluginHost, TheExampleImportBuildsItsTreeGeometryAndInstances) {
       {"House/Lights/Sun :: Target", 5140, "", 0, 0, {0, 0, 0}, ""},
       {"House/Lights/Garden Spot :: 1", 5102, "", 0, 0, {0, 0, 0}, ""},
       {"House/Lights/Garden Spot :: 1 :: Target", 5140, "", 0, 0, {0, 0, 0}, ""},
+      {"House/Cameras", 5140, "", 0, 0, {0, 0, 0}, ""},
+      {"House/Cameras/ACCamera_0", 5103, "", 0, 0, {0, 0, 0}, ""},
+      {"House/Cameras/ACCamera_0 :: Target", 5140, "", 0, 0, {0, 0, 0}, ""},
+      {"House/Cameras/Views", 5140, "", 0, 0, {0, 0, 0}, ""},
+      {"House/Cameras/Views/Street View", 5103, "", 0, 0, {0, 0, 0}, ""},
+      {"House/Cameras/Views/Street View :: Target", 5140, "", 0, 0, {0, 0, 0}, ""},
+      {"House/Cameras/Views/Garden View :: 2", 5103, "", 0, 0, {0, 0, 0}, ""},
+      {"House/Cameras/Views/Garden View :: 2 :: Target", 5140, "", 0, 0, {0, 0, 0}, ""},
       {"House/Sources", 5140, "", 0, 0, {0, 0, 0}, ""},
       {"House/Sources/Ceiling Lamp", 5140, "", 0, 0, {0, 0, 0}, ""},
       {"House/Sources/Ceiling Lamp/Ceiling Lamp :: Lamp Shade", 5100, "", 16, 14, {40, 0, 20}, "Lamp Shade"},
@@ -513,6 +523,20 @@ TEST_F(PluginHost, TheExampleImportBuildsItsTreeGeometryAndInstances) {
     EXPECT_NEAR(got.first.z, want.first.z, 1e-9);
     EXPECT_EQ(got.material, want.material);
   }
+
+  // The exporter's view camera is the camera of the saved document's view, aiming at
+  // its target null.
+  const host::BaseObject* viewCamera = doc->getActiveBaseDraw()->getSceneCamera(doc);
+  ASSERT_NE(viewCamera, nullptr);
+  EXPECT_EQ(viewCamera->getName(), "ACCamera_0");
+  EXPECT_EQ(viewCamera->getRelPos(), (host::Vector{-800, 320, -900}));
+  EXPECT_NEAR(viewCamera->getData().getReal(host::kCameraFocus), 18.0 / std::tan(std::numbers::pi / 6), 1e-9);
+  const host::BaseTag* aim = viewCamera->getTag(host::kTagTarget);
+  ASSERT_NE(aim, nullptr);
+  const host::BaseObject* target = host::linkedObject(*aim->getData().getValue(host::kTargetTagLink), doc);
+  ASSERT_NE(target, nullptr);
+  EXPECT_EQ(target->getName(), "ACCamera_0 :: Target");
+  EXPECT_EQ(target->getRelPos(), (host::Vector{500, 250, 400}));
 
   // Every polygon has its UVW and points at points of its object.
   for (const host::BaseObject* shaderNull = doc->getFirstObject()->getDown(); shaderNull; shaderNull = shaderNull->getNext())

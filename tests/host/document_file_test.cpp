@@ -60,7 +60,8 @@ BaseObject* byName(const BaseDocument* doc, const String& name) {
 //                                    the marker plug-in tag
 //     Lamp (light, layer Lights)     a link back to Box, a colour gradient of two knots
 //   Rig (null)
-//     Camera                         a target tag linking to Aim
+//     Camera                         a focal length of its own, a target tag linking to
+//                                    Aim; the active view looks through it in mode 2
 //     Aim (null) > Deep (null)
 //   Box copy (instance)              a link to Box
 // and two materials:
@@ -172,7 +173,10 @@ BaseDocument* makeSampleDocument() {
   lamp->setRenderMode(kModeOff);
   lamp->setLayerObject(lights);
   lamp->getDataInstance().setValue(kLinkParam, linkValue(box));
-  camera->makeTag(kTagTarget)->getDataInstance().setValue(kLinkParam, linkValue(aim));
+  camera->getDataInstance().setReal(kCameraFocus, 18.0);
+  camera->makeTag(kTagTarget)->getDataInstance().setValue(kTargetTagLink, linkValue(aim));
+  doc->getActiveBaseDraw()->setSceneCamera(camera);
+  doc->getActiveBaseDraw()->getDataInstance().setInt32(kViewMode, 2);
   copy->setRelScale({2.0, 2.0, 2.0});
   copy->getDataInstance().setValue(kLinkParam, linkValue(box));
   return doc;
@@ -245,9 +249,16 @@ TEST_F(DocumentFile, SavedDocumentLoadsUnchanged) {
   EXPECT_EQ(linkedObject(*byName(loaded, "Group")->getData().getValue(kLinkParam), loaded), lamp);
   EXPECT_EQ(linkedObject(*byName(loaded, "Box copy")->getData().getValue(kLinkParam), loaded), box);
   EXPECT_EQ(linkedObject(*box->getTag(kTagTexture)->getData().getValue(2), loaded), box);
-  const BaseTag* target = byName(loaded, "Camera")->getTag(kTagTarget);
-  EXPECT_EQ(linkedObject(*target->getData().getValue(kLinkParam), loaded), byName(loaded, "Aim"));
-  EXPECT_EQ(linkedObject(*loaded->getSettings().getValue(100), loaded), byName(loaded, "Camera"));
+  BaseObject* camera = byName(loaded, "Camera");
+  const BaseTag* target = camera->getTag(kTagTarget);
+  EXPECT_EQ(linkedObject(*target->getData().getValue(kTargetTagLink), loaded), byName(loaded, "Aim"));
+  EXPECT_EQ(linkedObject(*loaded->getSettings().getValue(100), loaded), camera);
+  EXPECT_EQ(camera->getData().getValue(kCameraFocus)->getReal(), 18.0);
+  EXPECT_EQ(camera->getData().getValue(kCameraAperture)->getReal(), 36.0);  // a new camera's
+  EXPECT_EQ(camera->getData().getValue(kCameraProjection)->type(), kValueInteger);
+  // The view looks through the loaded camera, in the saved mode.
+  EXPECT_EQ(loaded->getActiveBaseDraw()->getSceneCamera(loaded), camera);
+  EXPECT_EQ(loaded->getActiveBaseDraw()->getData().getValue(kViewMode)->getInt32(), 2);
   ASSERT_NE(box->getLayerObject(), nullptr);
   EXPECT_EQ(box->getLayerObject()->getName(), "Inner");
   EXPECT_EQ(box->getLayerObject()->getUp(), loaded->layers()[0]);
@@ -351,7 +362,7 @@ TEST_F(DocumentFile, MaterialsAreWrittenInDocumentOrder) {
     return out;
   };
   EXPECT_EQ(keys(j), (std::vector<std::string>{"format", "version", "name", "path", "settings", "layers",
-                                               "materials", "objects"}));
+                                               "materials", "objects", "view"}));
   ASSERT_EQ(j["materials"].size(), 2u);
   const Json& wood = j["materials"][0];
   EXPECT_EQ(keys(wood), (std::vector<std::string>{"type", "name", "params", "channels", "shaders"}));
@@ -374,6 +385,7 @@ TEST_F(DocumentFile, MaterialsAreWrittenInDocumentOrder) {
   EXPECT_EQ(meadow["channels"], Json::object());
   EXPECT_EQ(meadow["shaders"].size(), 1u);
   EXPECT_EQ(j["settings"]["101"], (Json{{"link", nullptr}}));
+  EXPECT_EQ(j["view"], (Json{{"camera", {{"link", 4}}}, {"params", {{"1018", 2}}}}));  // Camera
 
   // The projection is no geometry: a dump without geometry has it too.
   const Json& tags = j["objects"][0]["children"][0]["tags"];
@@ -420,10 +432,12 @@ TEST_F(DocumentFile, LoadingMaterialsOnlyLeavesTheObjectsOut) {
   EXPECT_NE(error.find("objects[1].type: unknown object type 9999"), String::npos) << error;
 }
 
-// Files written before materials were saved have no "materials" field.
+// Files written before materials and views were saved have no "materials" and no "view"
+// field: they load with no materials and a new view.
 TEST_F(DocumentFile, FilesWithoutMaterialsLoadWithNone) {
   Json json = documentToJson(*doc_, true);
   json.erase("materials");
+  json.erase("view");
   Json& tags = json["objects"][0]["children"][0]["tags"];
   tags[5]["params"]["1010"] = {{"link", nullptr}};
   tags[7]["params"]["2000"] = {{"link", nullptr}};
@@ -432,6 +446,8 @@ TEST_F(DocumentFile, FilesWithoutMaterialsLoadWithNone) {
   ASSERT_NE(loaded, nullptr) << error;
   EXPECT_TRUE(loaded->materials().empty());
   EXPECT_EQ(loaded->allObjects().size(), 8u);
+  EXPECT_EQ(loaded->getActiveBaseDraw()->getSceneCamera(loaded), nullptr);
+  EXPECT_EQ(loaded->getActiveBaseDraw()->getData(), BaseDraw().getData());
   BaseDocument::free(loaded);
 }
 
@@ -553,6 +569,17 @@ TEST_F(DocumentFile, DamagedDocumentsFailWithTheirReason) {
       {"parameter id not a number", [](Json& j) { j["objects"][0]["params"]["x"] = 1; },
        "objects[0].params.x: not a parameter id"},
       {"tag not an object", [](Json& j) { j["objects"][2]["tags"] = {5}; }, "objects[2].tags[0]: not a tag"},
+      {"view not an object", [](Json& j) { j["view"] = 5; }, "view: not a view"},
+      {"view without its camera", [](Json& j) { j["view"].erase("camera"); }, "view: no field \"camera\""},
+      {"view camera not a link", [](Json& j) { j["view"]["camera"] = 5; }, "view.camera: not a link: 5"},
+      {"view camera past the objects", [](Json& j) { j["view"]["camera"] = {{"link", 8}}; },
+       "view.camera: link to object 8, but the file has 8 objects"},
+      {"view looking through a null", [](Json& j) { j["view"]["camera"] = {{"link", 0}}; },
+       "view.camera: the link names no camera"},
+      {"view looking through a material", [](Json& j) { j["view"]["camera"] = {{"link", {{"material", 0}}}}; },
+       "view.camera: the link names no camera"},
+      {"view params not a container", [](Json& j) { j["view"]["params"] = Json::array(); },
+       "view.params: not a container"},
       {"hierarchy too deep",
        [](Json& j) {
          Json chain = j["objects"][2];

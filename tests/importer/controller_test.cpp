@@ -73,6 +73,8 @@ class Controller : public ::testing::Test {
 };
 
 TEST_F(Controller, MergeRunMakesTheRootAndPrintsTheTimingReport) {
+  // In mode 1 the view takes no camera from the import.
+  document_->getActiveBaseDraw()->getDataInstance().setInt32(host::kViewMode, 1);
   answer({});
   ASSERT_EQ(run(example_), talvo::kStatusOk);
   host::BaseObject* root = document_->getFirstObject();
@@ -279,6 +281,10 @@ bool isMemoryStatus(int32_t status) {
     case talvo::kStatusRootNull:
     case talvo::kStatusPolygonObject:
     case talvo::kStatusGroupNull:
+    case talvo::kStatusCamerasNull:
+    case talvo::kStatusCameraObject:
+    case talvo::kStatusTargetNull:
+    case talvo::kStatusTargetTag:
     case talvo::kStatusOptimizeObject:
     case talvo::kStatusUvwTag:
     case talvo::kStatusTextureTag:
@@ -294,8 +300,6 @@ bool isMemoryStatus(int32_t status) {
     case talvo::kStatusInstanceTables:
     case talvo::kStatusLightsNull:
     case talvo::kStatusLightObject:
-    case talvo::kStatusTargetNull:
-    case talvo::kStatusTargetTag:
       return true;
     default:
       return false;

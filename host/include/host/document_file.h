@@ -13,6 +13,9 @@
 //   materials       the materials in document order: [material, ...]; a file without
 //                   the field has none
 //   objects         the top-level objects in order: [object, ...]
+//   view            the active view: {"camera": a link to the camera it looks through
+//                   ({"link": null} for the editor's own), "params": its parameter
+//                   container}; a file without the field has a new view
 //
 //   layer field     value
 //   name            the layer name
@@ -79,9 +82,9 @@
 // Loading checks the whole file and fails with an error text on anything it cannot take
 // as written: malformed JSON, a missing field or one of the wrong type, an unknown object,
 // material or shader type, a reference past the objects, materials, shaders or layers of
-// the file, a channel the material does not have, a polygon corner outside its
-// object's points, counts that do not match the arrays (so a dump without geometry is
-// no document file). A plug-in tag is made by its plug-in when that is registered;
+// the file, a view camera link to anything but a camera of the file, a channel the
+// material does not have, a polygon corner outside its object's points, counts that do
+// not match the arrays (so a dump without geometry is no document file). A plug-in tag is made by its plug-in when that is registered;
 // otherwise it is kept as a tag of its type with its name and parameters, so that
 // saving again loses nothing.
 #pragma once

@@ -42,6 +42,15 @@ constexpr int32_t kTagUvw = 5671;
 constexpr int32_t kTagTarget = 5676;
 constexpr int32_t kTagNormal = 5711;
 
+// Camera parameters; a new camera holds a perspective of 36 mm focal length on a 36 mm
+// wide sensor.
+constexpr int32_t kCameraProjection = 1001;  // integer, 0 perspective
+constexpr int32_t kCameraFocus = 500;        // focal length in millimetres
+constexpr int32_t kCameraAperture = 1006;    // sensor width in millimetres
+
+// The target tag's link to the object its object looks at.
+constexpr int32_t kTargetTagLink = 1001;
+
 // Object messages.
 constexpr int32_t kMessageUpdate = 7;
 // Document messages.
@@ -349,13 +358,23 @@ class LayerObject {
   std::vector<LayerObject*> children_;
 };
 
+// The view's mode parameter: an integer, 0 for a new view.
+constexpr int32_t kViewMode = 1018;
+
 // A view of a document in the editor: it looks through a camera object, or through the
 // editor's own camera when it links none.
 class BaseDraw {
  public:
-  // The camera object the view looks through; nullptr for the editor camera.
+  BaseDraw();
+
+  // The camera object the view looks through; nullptr for the editor camera, also when
+  // the linked object is no camera of the document (it was deleted or undone).
   BaseObject* getSceneCamera(const BaseDocument* document) const;
   void setSceneCamera(const BaseObject* camera) { camera_ = camera ? camera->getId() : 0; }
+
+  // The view's parameters (kViewMode, ...).
+  Container& getDataInstance() { return data_; }
+  const Container& getData() const { return data_; }
   // The host's view call with its flags (0x8000: take the scene's new extent).
   void viewCall(int32_t flags) { viewCalls_.push_back(flags); }
   const std::vector<int32_t>& viewCalls() const { return viewCalls_; }
@@ -367,6 +386,7 @@ class BaseDraw {
 
  private:
   uint64_t camera_ = 0;
+  Container data_;
   std::vector<int32_t> viewCalls_;
   int32_t framings_ = 0;
   std::vector<int32_t> messages_;
@@ -420,6 +440,7 @@ class BaseDocument {
 
   // The view the editor shows the document in.
   BaseDraw* getActiveBaseDraw() { return &view_; }
+  const BaseDraw* getActiveBaseDraw() const { return &view_; }
 
   // Document settings by id (kDocumentProjectScale, ...).
   Container& getSettingsInstance() { return settings_; }
