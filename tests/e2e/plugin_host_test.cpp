@@ -380,8 +380,12 @@ const host::BaseObject* childNamed(const host::BaseObject* parent, const std::st
 }
 
 // What an import built, one row per object in tree order: the path of names from the
-// root, the type, the layer, the point and polygon counts, the first point and the
-// material of the object's own texture tag.
+// root, the type, the layer, the point and polygon counts, the first point, the material
+// of the object's own texture tag, the position, a light's kind (-1 for other objects)
+// and the name of the object its target tag aims at.
+// The light parameter that holds a light's kind.
+constexpr int32_t kLightKind = 90002;
+
 struct ObjectFacts {
   std::string path;
   int32_t type = 0;
@@ -390,6 +394,9 @@ struct ObjectFacts {
   int32_t polygons = 0;
   host::Vector first;
   std::string material;
+  host::Vector position;
+  int32_t kind = -1;
+  std::string target;
 };
 
 void collectFacts(const host::BaseObject* o, const std::string& parentPath, host::BaseDocument* doc,
@@ -407,6 +414,11 @@ void collectFacts(const host::BaseObject* o, const std::string& parentPath, host
     if (const host::BaseTag* texture = o->getTag(host::kTagTexture))
       if (const host::BaseMaterial* m = host::linkedMaterial(*texture->getData().getValue(host::kTextureTagMaterial), doc))
         f.material = m->getName();
+    f.position = o->getRelPos();
+    if (f.type == host::kObjectLight) f.kind = o->getData().getInt32(kLightKind, -2);
+    if (const host::BaseTag* aim = o->getTag(host::kTagTarget))
+      if (const host::BaseObject* t = host::linkedObject(*aim->getData().getValue(host::kTargetTagLink), doc))
+        f.target = t->getName();
     out.push_back(f);
     collectFacts(o->getDown(), f.path, doc, out);
   }
@@ -450,63 +462,63 @@ TEST_F(PluginHost, TheExampleImportBuildsItsTreeGeometryAndInstances) {
   std::vector<ObjectFacts> facts;
   collectFacts(doc->getFirstObject(), "", doc, facts);
   const ObjectFacts expected[] = {
-      {"House", 5140, "", 0, 0, {0, 0, 0}, ""},
-      {"House/Lights", 5140, "", 0, 0, {0, 0, 0}, ""},
-      {"House/Lights/Sun", 5102, "", 0, 0, {0, 0, 0}, ""},
-      {"House/Lights/Sun :: Target", 5140, "", 0, 0, {0, 0, 0}, ""},
-      {"House/Lights/Garden Spot :: 1", 5102, "", 0, 0, {0, 0, 0}, ""},
-      {"House/Lights/Garden Spot :: 1 :: Target", 5140, "", 0, 0, {0, 0, 0}, ""},
-      {"House/Cameras", 5140, "", 0, 0, {0, 0, 0}, ""},
-      {"House/Cameras/ACCamera_0", 5103, "", 0, 0, {0, 0, 0}, ""},
-      {"House/Cameras/ACCamera_0 :: Target", 5140, "", 0, 0, {0, 0, 0}, ""},
-      {"House/Cameras/Views", 5140, "", 0, 0, {0, 0, 0}, ""},
-      {"House/Cameras/Views/Street View", 5103, "", 0, 0, {0, 0, 0}, ""},
-      {"House/Cameras/Views/Street View :: Target", 5140, "", 0, 0, {0, 0, 0}, ""},
-      {"House/Cameras/Views/Garden View :: 2", 5103, "", 0, 0, {0, 0, 0}, ""},
-      {"House/Cameras/Views/Garden View :: 2 :: Target", 5140, "", 0, 0, {0, 0, 0}, ""},
-      {"House/Sources", 5140, "", 0, 0, {0, 0, 0}, ""},
-      {"House/Sources/Ceiling Lamp", 5140, "", 0, 0, {0, 0, 0}, ""},
-      {"House/Sources/Ceiling Lamp/Ceiling Lamp :: Lamp Shade", 5100, "", 16, 14, {40, 0, 20}, "Lamp Shade"},
-      {"House/Sources/Ceiling Lamp/Ceiling Lamp :: Metal Dark", 5100, "", 8, 6, {19, 18, 19}, "Metal Dark"},
-      {"House/Sources/Ceiling Lamp/Ceiling Lamp :: Light :: 0", 5102, "Lighting", 0, 0, {0, 0, 0}, ""},
-      {"House/Sources/Door 90x210", 5140, "", 0, 0, {0, 0, 0}, ""},
-      {"House/Sources/Door 90x210/Door 90x210 :: Metal Dark", 5100, "", 8, 6, {75, 95, 6}, "Metal Dark"},
-      {"House/Sources/Door 90x210/Door 90x210 :: Wood \xE2\x80\x93 Oak", 5100, "", 12, 10, {0, 0, 0}, "Wood \xE2\x80\x93 Oak"},
-      {"House/Sources/Window 120x150", 5140, "", 0, 0, {0, 0, 0}, ""},
-      {"House/Sources/Window 120x150/Window 120x150 :: Glass", 5100, "", 4, 1, {10, 10, 6}, "Glass"},
-      {"House/Sources/Window 120x150/Window 120x150 :: Wood \xE2\x80\x93 Oak", 5100, "", 8, 6, {0, 0, 0}, "Wood \xE2\x80\x93 Oak"},
-      {"House/Instances", 5140, "", 0, 0, {0, 0, 0}, ""},
-      {"House/Instances/Ceiling Lamp", 5140, "", 0, 0, {0, 0, 0}, ""},
-      {"House/Instances/Ceiling Lamp/Ceiling Lamp :: 0", 5126, "Lighting", 0, 0, {0, 0, 0}, ""},
-      {"House/Instances/Door 90x210", 5140, "", 0, 0, {0, 0, 0}, ""},
-      {"House/Instances/Door 90x210/Door 90x210 :: 0", 5126, "Openings", 0, 0, {0, 0, 0}, ""},
-      {"House/Instances/Door 90x210/Door 90x210 :: 1", 5126, "Openings", 0, 0, {0, 0, 0}, ""},
-      {"House/Instances/Door 90x210/Door 90x210 :: 2", 5126, "Openings", 0, 0, {0, 0, 0}, ""},
-      {"House/Instances/Window 120x150", 5140, "", 0, 0, {0, 0, 0}, ""},
-      {"House/Instances/Window 120x150/Window 120x150 :: 0", 5126, "Openings", 0, 0, {0, 0, 0}, ""},
-      {"House/Instances/Window 120x150/Window 120x150 :: 1", 5126, "Openings", 0, 0, {0, 0, 0}, ""},
-      {"House/Instances/Window 120x150/Window 120x150 :: 2", 5126, "Openings", 0, 0, {0, 0, 0}, ""},
-      {"House/Instances/Window 120x150/Window 120x150 :: 3", 5126, "Openings", 0, 0, {0, 0, 0}, ""},
-      {"House/Instances/Window 120x150/Window 120x150 :: 4", 5126, "Openings", 0, 0, {0, 0, 0}, ""},
-      {"House/Instances/Window 120x150/Window 120x150 :: 5", 5126, "Openings", 0, 0, {0, 0, 0}, ""},
-      {"House/Instances/Window 120x150/Window 120x150 :: 6", 5126, "Openings", 0, 0, {0, 0, 0}, ""},
-      {"House/Instances/Window 120x150/Window 120x150 :: 7", 5126, "Openings", 0, 0, {0, 0, 0}, ""},
-      {"House/Instances/Window 120x150/Window 120x150 :: 8", 5126, "Openings", 0, 0, {0, 0, 0}, ""},
-      {"House/Instances/Window 120x150/Window 120x150 :: 9", 5126, "Openings", 0, 0, {0, 0, 0}, ""},
-      {"House/Lamp Shade", 5140, "", 0, 0, {0, 0, 0}, "Lamp Shade"},
-      {"House/Metal Dark", 5140, "", 0, 0, {0, 0, 0}, "Metal Dark"},
-      {"House/Glass", 5140, "", 0, 0, {0, 0, 0}, "Glass"},
-      {"House/Roof Tiles", 5140, "", 0, 0, {0, 0, 0}, "Roof Tiles"},
-      {"House/Roof Tiles/Roof :: Roof Tiles", 5100, "Roof", 6, 2, {-30, 580, -30}, ""},
-      {"House/Concrete", 5140, "", 0, 0, {0, 0, 0}, "Concrete"},
-      {"House/Concrete/Roof :: Concrete", 5100, "Roof", 12, 4, {730, 700, 250}, ""},
-      {"House/Concrete/Slabs :: Concrete", 5100, "Slabs", 80, 76, {0, -20, 0}, ""},
-      {"House/Plaster White", 5140, "", 0, 0, {0, 0, 0}, "Plaster White"},
-      {"House/Plaster White/Walls :: Plaster White", 5100, "Walls", 120, 112, {0, 0, 20}, ""},
-      {"House/Wood \xE2\x80\x93 Oak", 5140, "", 0, 0, {0, 0, 0}, "Wood \xE2\x80\x93 Oak"},
-      {"House/Brick Red", 5140, "", 0, 0, {0, 0, 0}, "Brick Red"},
-      {"House/Brick Red/Roof :: Brick Red", 5100, "Roof", 24, 14, {0, 580, 0}, ""},
-      {"House/Brick Red/Walls :: Brick Red", 5100, "Walls", 144, 136, {0, 0, 0}, ""},
+      {"House", 5140, "", 0, 0, {0, 0, 0}, "", {0, 0, 0}, -1, ""},
+      {"House/Lights", 5140, "", 0, 0, {0, 0, 0}, "", {0, 0, 0}, -1, ""},
+      {"House/Lights/Sun", 5102, "", 0, 0, {0, 0, 0}, "", {-2000, 3000, -1500}, 1, "Sun :: Target"},
+      {"House/Lights/Sun :: Target", 5140, "", 0, 0, {0, 0, 0}, "", {500, 0, 400}, -1, ""},
+      {"House/Lights/Garden Spot :: 1", 5102, "", 0, 0, {0, 0, 0}, "", {500, 400, -600}, 1, "Garden Spot :: 1 :: Target"},
+      {"House/Lights/Garden Spot :: 1 :: Target", 5140, "", 0, 0, {0, 0, 0}, "", {500, 100, 0}, -1, ""},
+      {"House/Cameras", 5140, "", 0, 0, {0, 0, 0}, "", {0, 0, 0}, -1, ""},
+      {"House/Cameras/ACCamera_0", 5103, "", 0, 0, {0, 0, 0}, "", {-800, 320, -900}, -1, "ACCamera_0 :: Target"},
+      {"House/Cameras/ACCamera_0 :: Target", 5140, "", 0, 0, {0, 0, 0}, "", {500, 250, 400}, -1, ""},
+      {"House/Cameras/Views", 5140, "", 0, 0, {0, 0, 0}, "", {0, 0, 0}, -1, ""},
+      {"House/Cameras/Views/Street View", 5103, "", 0, 0, {0, 0, 0}, "", {500, 160, -1500}, -1, "Street View :: Target"},
+      {"House/Cameras/Views/Street View :: Target", 5140, "", 0, 0, {0, 0, 0}, "", {500, 300, 400}, -1, ""},
+      {"House/Cameras/Views/Garden View :: 2", 5103, "", 0, 0, {0, 0, 0}, "", {1600, 400, 1600}, -1, "Garden View :: 2 :: Target"},
+      {"House/Cameras/Views/Garden View :: 2 :: Target", 5140, "", 0, 0, {0, 0, 0}, "", {500, 200, 400}, -1, ""},
+      {"House/Sources", 5140, "", 0, 0, {0, 0, 0}, "", {0, 0, 0}, -1, ""},
+      {"House/Sources/Ceiling Lamp", 5140, "", 0, 0, {0, 0, 0}, "", {0, 0, 0}, -1, ""},
+      {"House/Sources/Ceiling Lamp/Ceiling Lamp :: Lamp Shade", 5100, "", 16, 14, {40, 0, 20}, "Lamp Shade", {0, 0, 0}, -1, ""},
+      {"House/Sources/Ceiling Lamp/Ceiling Lamp :: Metal Dark", 5100, "", 8, 6, {19, 18, 19}, "Metal Dark", {0, 0, 0}, -1, ""},
+      {"House/Sources/Ceiling Lamp/Ceiling Lamp :: Light :: 0", 5102, "Lighting", 0, 0, {0, 0, 0}, "", {20, 8, 20}, 0, ""},
+      {"House/Sources/Door 90x210", 5140, "", 0, 0, {0, 0, 0}, "", {0, 0, 0}, -1, ""},
+      {"House/Sources/Door 90x210/Door 90x210 :: Metal Dark", 5100, "", 8, 6, {75, 95, 6}, "Metal Dark", {0, 0, 0}, -1, ""},
+      {"House/Sources/Door 90x210/Door 90x210 :: Wood \xE2\x80\x93 Oak", 5100, "", 12, 10, {0, 0, 0}, "Wood \xE2\x80\x93 Oak", {0, 0, 0}, -1, ""},
+      {"House/Sources/Window 120x150", 5140, "", 0, 0, {0, 0, 0}, "", {0, 0, 0}, -1, ""},
+      {"House/Sources/Window 120x150/Window 120x150 :: Glass", 5100, "", 4, 1, {10, 10, 6}, "Glass", {0, 0, 0}, -1, ""},
+      {"House/Sources/Window 120x150/Window 120x150 :: Wood \xE2\x80\x93 Oak", 5100, "", 8, 6, {0, 0, 0}, "Wood \xE2\x80\x93 Oak", {0, 0, 0}, -1, ""},
+      {"House/Instances", 5140, "", 0, 0, {0, 0, 0}, "", {0, 0, 0}, -1, ""},
+      {"House/Instances/Ceiling Lamp", 5140, "", 0, 0, {0, 0, 0}, "", {0, 0, 0}, -1, ""},
+      {"House/Instances/Ceiling Lamp/Ceiling Lamp :: 0", 5126, "Lighting", 0, 0, {0, 0, 0}, "", {480, 250, 380}, -1, ""},
+      {"House/Instances/Door 90x210", 5140, "", 0, 0, {0, 0, 0}, "", {0, 0, 0}, -1, ""},
+      {"House/Instances/Door 90x210/Door 90x210 :: 0", 5126, "Openings", 0, 0, {0, 0, 0}, "", {455, 0, 7}, -1, ""},
+      {"House/Instances/Door 90x210/Door 90x210 :: 1", 5126, "Openings", 0, 0, {0, 0, 0}, "", {455, 0, 793}, -1, ""},
+      {"House/Instances/Door 90x210/Door 90x210 :: 2", 5126, "Openings", 0, 0, {0, 0, 0}, "", {987, 0, 445}, -1, ""},
+      {"House/Instances/Window 120x150", 5140, "", 0, 0, {0, 0, 0}, "", {0, 0, 0}, -1, ""},
+      {"House/Instances/Window 120x150/Window 120x150 :: 0", 5126, "Openings", 0, 0, {0, 0, 0}, "", {150, 90, 4}, -1, ""},
+      {"House/Instances/Window 120x150/Window 120x150 :: 1", 5126, "Openings", 0, 0, {0, 0, 0}, "", {730, 90, 4}, -1, ""},
+      {"House/Instances/Window 120x150/Window 120x150 :: 2", 5126, "Openings", 0, 0, {0, 0, 0}, "", {150, 390, 4}, -1, ""},
+      {"House/Instances/Window 120x150/Window 120x150 :: 3", 5126, "Openings", 0, 0, {0, 0, 0}, "", {440, 390, 4}, -1, ""},
+      {"House/Instances/Window 120x150/Window 120x150 :: 4", 5126, "Openings", 0, 0, {0, 0, 0}, "", {730, 390, 4}, -1, ""},
+      {"House/Instances/Window 120x150/Window 120x150 :: 5", 5126, "Openings", 0, 0, {0, 0, 0}, "", {250, 90, 796}, -1, ""},
+      {"House/Instances/Window 120x150/Window 120x150 :: 6", 5126, "Openings", 0, 0, {0, 0, 0}, "", {770, 90, 796}, -1, ""},
+      {"House/Instances/Window 120x150/Window 120x150 :: 7", 5126, "Openings", 0, 0, {0, 0, 0}, "", {250, 390, 796}, -1, ""},
+      {"House/Instances/Window 120x150/Window 120x150 :: 8", 5126, "Openings", 0, 0, {0, 0, 0}, "", {770, 390, 796}, -1, ""},
+      {"House/Instances/Window 120x150/Window 120x150 :: 9", 5126, "Openings", 0, 0, {0, 0, 0}, "", {984, 390, 490}, -1, ""},
+      {"House/Lamp Shade", 5140, "", 0, 0, {0, 0, 0}, "Lamp Shade", {0, 0, 0}, -1, ""},
+      {"House/Metal Dark", 5140, "", 0, 0, {0, 0, 0}, "Metal Dark", {0, 0, 0}, -1, ""},
+      {"House/Glass", 5140, "", 0, 0, {0, 0, 0}, "Glass", {0, 0, 0}, -1, ""},
+      {"House/Roof Tiles", 5140, "", 0, 0, {0, 0, 0}, "Roof Tiles", {0, 0, 0}, -1, ""},
+      {"House/Roof Tiles/Roof :: Roof Tiles", 5100, "Roof", 6, 2, {-30, 580, -30}, "", {0, 0, 0}, -1, ""},
+      {"House/Concrete", 5140, "", 0, 0, {0, 0, 0}, "Concrete", {0, 0, 0}, -1, ""},
+      {"House/Concrete/Roof :: Concrete", 5100, "Roof", 12, 4, {730, 700, 250}, "", {0, 0, 0}, -1, ""},
+      {"House/Concrete/Slabs :: Concrete", 5100, "Slabs", 80, 76, {0, -20, 0}, "", {0, 0, 0}, -1, ""},
+      {"House/Plaster White", 5140, "", 0, 0, {0, 0, 0}, "Plaster White", {0, 0, 0}, -1, ""},
+      {"House/Plaster White/Walls :: Plaster White", 5100, "Walls", 120, 112, {0, 0, 20}, "", {0, 0, 0}, -1, ""},
+      {"House/Wood \xE2\x80\x93 Oak", 5140, "", 0, 0, {0, 0, 0}, "Wood \xE2\x80\x93 Oak", {0, 0, 0}, -1, ""},
+      {"House/Brick Red", 5140, "", 0, 0, {0, 0, 0}, "Brick Red", {0, 0, 0}, -1, ""},
+      {"House/Brick Red/Roof :: Brick Red", 5100, "Roof", 24, 14, {0, 580, 0}, "", {0, 0, 0}, -1, ""},
+      {"House/Brick Red/Walls :: Brick Red", 5100, "Walls", 144, 136, {0, 0, 0}, "", {0, 0, 0}, -1, ""},
   };
   ASSERT_EQ(facts.size(), std::size(expected));
   for (size_t i = 0; i < facts.size(); ++i) {
@@ -522,6 +534,11 @@ TEST_F(PluginHost, TheExampleImportBuildsItsTreeGeometryAndInstances) {
     EXPECT_NEAR(got.first.y, want.first.y, 1e-9);
     EXPECT_NEAR(got.first.z, want.first.z, 1e-9);
     EXPECT_EQ(got.material, want.material);
+    EXPECT_NEAR(got.position.x, want.position.x, 1e-9);
+    EXPECT_NEAR(got.position.y, want.position.y, 1e-9);
+    EXPECT_NEAR(got.position.z, want.position.z, 1e-9);
+    EXPECT_EQ(got.kind, want.kind);
+    EXPECT_EQ(got.target, want.target);
   }
 
   // The exporter's view camera is the camera of the saved document's view, aiming at

@@ -52,8 +52,8 @@ ParameterEntry colorEntry(std::string name, const Vec3& c) {
   ParameterEntry e;
   e.name = std::move(name);
   e.valueType = 3;
-  e.rows = 1;
-  e.columns = 3;
+  e.rows = 3;  // a colour is one column of three reals
+  e.columns = 1;
   e.realCells = {c[0], c[1], c[2]};
   return e;
 }
