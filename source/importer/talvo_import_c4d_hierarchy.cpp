@@ -103,9 +103,9 @@ int32_t HierarchyBuilder::buildObjects() {
   }
   const Level first = nextLevel(Level::none);
   const std::span<const int32_t> list(elements.data(), elements.size());
-  if (options_.splitByMaterial) return groupLevel(first, list, root, {}, {}, true);
+  // With no level switched on there is nothing to group by, with nulls or without.
   if (first == Level::none) return buildWholeScene();
-  return groupLevel(first, list, root, {}, {}, false);
+  return groupLevel(first, list, root, {}, {}, options_.splitByMaterial);
 }
 
 bool HierarchyBuilder::collect(std::span<const int32_t> elements, int32_t shader) {

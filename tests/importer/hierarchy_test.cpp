@@ -169,6 +169,9 @@ TEST_F(Hierarchy, GroupingCombinations) {
        "    First :: Brick [3/1]\n"
        "  Ground\n"
        "    Ground :: Brick [4/2]\n"},
+      {"nulls without materials and without levels: the whole scene as one object",
+       {{"createMaterials", 0}, {"splitByLayer", 0}},
+       "Polygon [8/4]\n"},
       {"nulls without materials: the last level makes no null",
        {{"createMaterials", 0}, {"splitByStory", 1}, {"splitByClass", 1}, {"splitByLayer", 0}},
        "First\n"
