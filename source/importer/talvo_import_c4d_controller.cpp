@@ -68,7 +68,7 @@ struct ImportController::Run {
   int32_t buildLights() { return lights.buildLights(); }
   void cleanHierarchy() {}
   int32_t optimizeTree() { return talvo::optimizeTree(options.updateTarget, keptPolygonObjects(), options); }
-  // The new root's tree sorted by name; with `sortOption` only what this import made.
+  // The import root's tree sorted by name; with `sortOption` only what this import made.
   int32_t sortTree() {
     Sorter sorter(options.targetDocument, options.sortOption != 0);
     return sorter.sortTree(options.updateTarget);
