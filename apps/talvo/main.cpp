@@ -13,6 +13,7 @@
 #include "import.h"
 #include "inspect.h"
 #include "menu.h"
+#include "run.h"
 #include "terminal.h"
 
 namespace {
@@ -91,6 +92,17 @@ int main(int argc, char** argv) {
 
   CLI::App* menuCommand = app.add_subcommand("menu", "print the host's Plug-ins menu after start-up");
 
+  talvo_app::RunRequest run;
+  CLI::App* runCommand = app.add_subcommand("run", "run a registered command on a document, as the host's menu would");
+  runCommand->add_option("COMMAND-ID", run.command, "the command's plug-in id")->required();
+  runCommand->add_option("DOC", run.file, "the document file")->required();
+  runCommand->add_option("--select", run.select,
+                         "select the object at PATH (names from the top level down, joined by \"/\"; "
+                         "\"\\/\" is a \"/\" in a name)")
+      ->allow_extra_args(false);
+  runCommand->add_flag("--undo", run.undo, "undo the command's undo group afterwards");
+  runCommand->add_option("-o,--output", run.out, "save the document to this file (default: back to DOC)");
+
   CLI11_PARSE(app, argc, argv);
 
   const fs::path pluginFolder = plugins.empty() ? executableFolder() / "plugins" : fs::path(plugins);
@@ -104,7 +116,7 @@ int main(int argc, char** argv) {
   if (*dumpCommand) return talvo_app::runDump(dump);
 
   // The host proper: its menus and every plug-in library of the plug-in folder.
-  if (*importCommand || *menuCommand) {
+  if (*importCommand || *menuCommand || *runCommand) {
     std::string error;
     if (*importCommand && !talvo_app::checkAnswers(import.answers, &error)) {
       std::fprintf(stderr, "talvo: %s\n", error.c_str());
@@ -113,7 +125,9 @@ int main(int argc, char** argv) {
     const fs::path menuFile =
         menus.empty() ? executableFolder() / "resource" / "menus.json" : fs::path(menus);
     talvo_app::startHost(pluginFolder.string(), menuFile.string());
-    const int code = *menuCommand ? talvo_app::runMenu() : talvo_app::runImport(import);
+    const int code = *menuCommand  ? talvo_app::runMenu()
+                     : *runCommand ? talvo_app::runCommand(run)
+                                   : talvo_app::runImport(import);
     host::app::endPlugins();
     return code;
   }

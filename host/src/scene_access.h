@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "host/scene.h"
@@ -40,6 +41,9 @@ struct BaseDocument::UndoStep {
   uint64_t id = 0;        // the object, tag, layer or material
   uint64_t owner = 0;     // tags: their object; objects and layers: the parent (0 = top)
   uint64_t pred = 0;      // objects: the predecessor (0 = first); tags: index
+  // Changed objects: as (parent, children in order), the object's siblings (parent 0: the
+  // top level), then the children of the object and of every descendant that has some.
+  std::vector<std::pair<uint64_t, std::vector<uint64_t>>> childOrder;
   std::unique_ptr<BaseObject, void (*)(BaseObject*)> object{nullptr, [](BaseObject* o) { BaseObject::free(o); }};
   std::unique_ptr<BaseTag, void (*)(BaseTag*)> tag{nullptr, [](BaseTag* t) { BaseTag::free(t); }};
   String layerName;

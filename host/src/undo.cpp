@@ -1,7 +1,8 @@
 // Undo: each step keeps what it needs to take the scene back. A change keeps a copy of
-// the object (or tag) as it was; a deletion keeps a copy of the subtree and where it sat;
-// a new object, tag, layer or material keeps its identity. Copies keep identities, so later steps find the
-// objects that earlier undone steps restored.
+// the object (or tag) as it was, with the order of its siblings and of the children below
+// it; a deletion keeps a copy of the subtree and where it sat; a new object, tag, layer or
+// material keeps its identity. Copies keep identities, so later steps find the objects
+// that earlier undone steps restored.
 #include <unordered_map>
 
 #include "host/material.h"
@@ -11,6 +12,16 @@
 #include "state.h"
 
 namespace host {
+namespace {
+
+// Whether `object` is `other` or one of its ancestors.
+bool isAbove(const BaseObject* object, const BaseObject* other) {
+  for (; other; other = other->getUp())
+    if (other == object) return true;
+  return false;
+}
+
+}  // namespace
 
 bool BaseDocument::startUndo() {
   if (undoDepth_++ == 0) openGroup_ = std::make_unique<UndoGroup>();
@@ -39,6 +50,26 @@ bool BaseDocument::addUndo(int32_t kind, BaseObject* object) {
     step.object.reset(copy);
     step.owner = object->getUp() ? object->getUp()->getId() : 0;
     step.pred = object->getPred() ? object->getPred()->getId() : 0;
+    // A change may reorder the object among its siblings and the children anywhere below
+    // it (sorting does); the sibling order comes first.
+    std::vector<uint64_t> siblings;
+    const BaseObject* parent = object->getUp();
+    for (const BaseObject* c = parent ? parent->getDown() : object->getDocument() ? object->getDocument()->getFirstObject() : object;
+         c; c = c->getNext())
+      siblings.push_back(c->getId());
+    step.childOrder.emplace_back(step.owner, std::move(siblings));
+    std::vector<const BaseObject*> stack = {object};
+    while (!stack.empty()) {
+      const BaseObject* o = stack.back();
+      stack.pop_back();
+      if (!o->getDown()) continue;
+      std::vector<uint64_t> children;
+      for (const BaseObject* c = o->getDown(); c; c = c->getNext()) {
+        children.push_back(c->getId());
+        stack.push_back(c);
+      }
+      step.childOrder.emplace_back(o->getId(), std::move(children));
+    }
   } else if (kind != kUndoNew) {
     return false;
   }
@@ -137,6 +168,19 @@ bool BaseDocument::doUndo() {
           const bool placeKnown = (parent || !step.owner) && (pred || !step.pred);
           if (placeKnown && (object->getUp() != parent || object->getPred() != pred))
             insertObject(object, parent, pred);
+          // Its siblings and the children below it go back into their order; objects added
+          // since follow them.
+          for (const auto& [parentId, children] : step.childOrder) {
+            BaseObject* above = parentId ? find(parentId) : nullptr;
+            if (parentId && !above) continue;
+            BaseObject* before = nullptr;
+            for (const uint64_t childId : children) {
+              BaseObject* child = find(childId);
+              if (!child || isAbove(child, above)) continue;
+              if (child->getUp() != above || child->getPred() != before) insertObject(child, above, before);
+              before = child;
+            }
+          }
         }
       } else if (step.kind == kUndoDelete && !object) {
         BaseObject* restored = step.object.release();

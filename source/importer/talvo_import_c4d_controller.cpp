@@ -19,6 +19,7 @@
 #include "talvo_import_c4d_materials.h"
 #include "talvo_import_c4d_optimize.h"
 #include "talvo_import_c4d_options.h"
+#include "talvo_import_c4d_sort.h"
 #include "talvo_import_c4d_status.h"
 #include "talvo_import_c4d_tables.h"
 #include "talvo_import_c4d_tag_talvo.h"
@@ -67,7 +68,11 @@ struct ImportController::Run {
   int32_t buildLights() { return lights.buildLights(); }
   void cleanHierarchy() {}
   int32_t optimizeTree() { return talvo::optimizeTree(options.updateTarget, keptPolygonObjects(), options); }
-  int32_t sortTree() { return kStatusOk; }
+  // The import root's tree sorted by name; with `sortOption` only what this import made.
+  int32_t sortTree() {
+    Sorter sorter(options.targetDocument, options.sortOption != 0);
+    return sorter.sortTree(options.updateTarget);
+  }
   void removeNewNullTags() {}
   void runUpdateCheck() {}
 

@@ -117,6 +117,10 @@ const char* statusName(int32_t status) {
       return "material not created";
     case kStatusNormals:
       return "normals command failed";
+    case kStatusSortCollect:
+      return "sort collection mismatch";
+    case kStatusSortParents:
+      return "sort parents differ";
     case kStatusOptimize:
       return "optimize command failed";
     case kStatusInstanceTables:

@@ -77,8 +77,10 @@ class Cameras : public ::testing::Test {
     host::insertBaseDocument(document_);
   }
 
-  // Imports the scene into the document with the options set as named.
+  // Imports the scene into the document with the options set as named, sorting off so
+  // the order is the builder's.
   int32_t import(const ts::SceneDescription& scene, std::vector<std::pair<const char*, int32_t>> sets = {}) {
+    sets.insert(sets.begin(), {"sortObjects", 0});
     const std::string file = temp_.file("House.TALVO");
     if (!ts::writeSceneFile(scene, file)) return -1;
     host::app::setDialogUser([=](host::GeModalDialog& dialog) {

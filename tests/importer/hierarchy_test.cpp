@@ -88,13 +88,14 @@ class Hierarchy : public ::testing::Test {
     host::app::reset();
   }
 
-  // Imports the scene with the options set as named (optimizing off, so the counts are
-  // those of the builders); `instances` answers the instance dialog.
+  // Imports the scene with the options set as named (optimizing and sorting off, so the
+  // order and the counts are those of the builders); `instances` answers the instance
+  // dialog.
   int32_t import(const ts::SceneDescription& scene, std::vector<std::pair<const char*, int32_t>> sets,
                  const std::string& instances = "none") {
     const std::string file = temp_.file("House.TALVO");
     if (!ts::writeSceneFile(scene, file)) return -1;
-    sets.insert(sets.begin(), {{"optimize", 0}, {"untriangulate", 0}});
+    sets.insert(sets.begin(), {{"optimize", 0}, {"untriangulate", 0}, {"sortObjects", 0}});
     host::app::setDialogUser([=](host::GeModalDialog& dialog) {
       if (dialog.resourceId() == talvo::kInstanceDialogResource) {
         host::userSet(dialog, talvo::kGadgetInstanceChoice, host::HostValue::string(instances));
