@@ -6,6 +6,7 @@
 
 #include "host/material.h"
 #include "host/memory.h"
+#include "host/modeling.h"
 #include "host/plugins.h"
 #include "scene_access.h"
 #include "state.h"
@@ -319,7 +320,22 @@ bool PolygonObject::resizeObject(int32_t pointCount, int32_t polygonCount) {
   if (pointCount < 0 || polygonCount < 0) return false;
   if (!allocationAllowed()) return false;
   getTag(kTagPoint)->points().resize(size_t(pointCount));
-  getTag(kTagPolygon)->polygons().resize(size_t(polygonCount));
+  BaseTag* polygonTag = getTag(kTagPolygon);
+  polygonTag->polygons().resize(size_t(polygonCount));
+  // The tags kept per polygon follow the polygon count, and n-gons that name a polygon
+  // which is gone go, so the object stays whole for the modelling commands.
+  for (BaseTag* tag : tags()) {
+    if (tag->getType() == kTagUvw) tag->uvws().resize(size_t(polygonCount));
+    if (tag->getType() == kTagNormal) tag->normals().resize(4 * size_t(polygonCount));
+  }
+  if (const NgonData* ngons = getNgonData(*this)) {
+    NgonData kept;
+    for (int32_t i = 0; i < ngons->count(); ++i) {
+      const std::span<const int32_t> members = ngons->ngon(i);
+      if (std::all_of(members.begin(), members.end(), [&](int32_t p) { return p < polygonCount; })) kept.add(members);
+    }
+    setNgonData(*this, kept);
+  }
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include "host/timer.h"
 #include "host/ui.h"
 #include "talvo_import_c4d_cameras.h"
+#include "talvo_import_c4d_cleaner.h"
 #include "talvo_import_c4d_diagnostics.h"
 #include "talvo_import_c4d_dialog.h"
 #include "talvo_import_c4d_hierarchy.h"
@@ -45,6 +46,7 @@ struct ImportController::Run {
   host::BaseFile file;
   SceneLoader loader{options, file};
   MaterialBuilder materials{loader, options};
+  Cleaner cleaner;
   IndexTables tables{loader, options};
   CameraBuilder cameras{loader, options};
   LightBuilder lights{loader, options, materials};
@@ -61,38 +63,30 @@ struct ImportController::Run {
     lights.prepareMapper();
     return rc;
   }
-  int32_t clearForUpdate() { return 0; }  // the number of objects removed
+  int32_t clearForUpdate() { return cleaner.clearForUpdate(options.updateTarget, options.undo != 0); }
   int32_t buildObjects() { return hierarchy.buildObjects(); }
   int32_t buildInstances() { return hierarchy.buildInstances(); }
   int32_t buildCameras() { return cameras.buildCameras(); }
   int32_t buildLights() { return lights.buildLights(); }
-  void cleanHierarchy() {}
+  // Polygon objects that emptied in the clearing and were not filled again go when
+  // empty objects are to go; then the nulls this run made that ended up empty. The
+  // user's nulls stay.
+  int32_t cleanHierarchy() {
+    if (options.importMode == kImportUpdate && options.removeEmptyObjects)
+      cleaner.removeEmptyPolygonObjects(options.updateTarget);
+    return cleaner.cleanHierarchy(options.updateTarget, true, false, false);
+  }
   int32_t optimizeTree() { return talvo::optimizeTree(options.updateTarget, keptPolygonObjects(), options); }
   // The import root's tree sorted by name; with `sortOption` only what this import made.
   int32_t sortTree() {
     Sorter sorter(options.targetDocument, options.sortOption != 0);
     return sorter.sortTree(options.updateTarget);
   }
-  void removeNewNullTags() {}
+  void removeNewNullTags() { Cleaner::removeNewNullTags(options.updateTarget); }
   void runUpdateCheck() {}
 
-  // The polygon objects in the import root's tree, the root included, counted in a walk
-  // over the tree's down, next and up links.
-  int32_t keptPolygonObjects() const {
-    const host::BaseObject* root = options.updateTarget;
-    int32_t n = 0;
-    for (const host::BaseObject* o = root; o;) {
-      n += o->getType() == host::kObjectPolygon ? 1 : 0;
-      if (const host::BaseObject* down = o->getDown()) {
-        o = down;
-        continue;
-      }
-      // Up to the nearest object below the root that has a next one.
-      while (o != root && !o->getNext()) o = o->getUp();
-      o = o == root ? nullptr : o->getNext();
-    }
-    return n;
-  }
+  // The polygon objects the cleaning kept: the total of the optimizing step's progress.
+  int32_t keptPolygonObjects() const { return cleaner.keptPolygonObjects; }
 
   int32_t run(host::BaseDocument* document, bool fromFileMenu, host::Filename fileName);
   int32_t prepareRoot();
@@ -213,11 +207,16 @@ int32_t ImportController::Run::run(host::BaseDocument* document, bool fromFileMe
   }
   matrixTime = host::timerMilliseconds() - t2;
 
+  cleaner.document = options.targetDocument;
   if (options.importMode == kImportUpdate) {
     statusText(kStatusClearing);
-    printLine("%d Object Deleted", clearForUpdate());
-    printLine("%s", kBlockLine);
+    const int32_t clearRc = clearForUpdate();
+    if (clearRc == kStatusOk) {
+      printLine("%d Object Deleted", cleaner.clearedObjects);
+      printLine("%s", kBlockLine);
+    }
     statusClear();
+    if (clearRc != kStatusOk) return clearRc;
   }
   prepareTime = host::timerMilliseconds() - t2;
 
@@ -254,8 +253,9 @@ int32_t ImportController::Run::run(host::BaseDocument* document, bool fromFileMe
   // Cleaning.
   const int32_t t7 = host::timerMilliseconds();
   statusText(kStatusCleaning);
-  cleanHierarchy();
+  const int32_t cleanRc = cleanHierarchy();
   statusClear();
+  if (cleanRc != kStatusOk) return cleanRc;
   cleanTime = host::timerMilliseconds() - t7;
 
   // Optimizing.

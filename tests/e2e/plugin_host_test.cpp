@@ -18,6 +18,7 @@
 #include "scenegen/scenegen.h"
 #include "talvo_import_c4d_options.h"
 #include "talvo_import_c4d_status.h"
+#include "talvo_import_c4d_tag_null.h"
 #include "talvo_import_c4d_tag_talvo.h"
 
 namespace {
@@ -276,12 +277,31 @@ TEST_F(PluginHost, AnUpdateRunReplacesTheEarlierImportItNames) {
   const ProcessResult r = talvo(
       {"import", example_, "--into", first, "--mode", "update", "--update-target", "House", "-o", second});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_TRUE(contains(lines(r.out), "0 Object Deleted"));
+  // The earlier import's three lights and three cameras; polygon objects are emptied and
+  // filled again, nulls stay.
+  EXPECT_TRUE(contains(lines(r.out), "6 Object Deleted"));
   host::BaseDocument* saved = host::loadDocument(host::Filename(second));
   ASSERT_NE(saved, nullptr);
   ASSERT_NE(saved->getFirstObject(), nullptr);
   EXPECT_EQ(saved->getFirstObject()->getName(), "House");
   EXPECT_EQ(saved->getFirstObject()->getNext(), nullptr);  // updated in place, not added
+  // The same objects, each once, with the same geometry.
+  host::BaseDocument* earlier = host::loadDocument(host::Filename(first));
+  ASSERT_NE(earlier, nullptr);
+  auto summary = [](const host::BaseDocument* doc) {
+    std::vector<std::string> out;
+    for (const host::BaseObject* o : doc->allObjects()) {
+      std::string path = o->getName();
+      for (const host::BaseObject* up = o->getUp(); up; up = up->getUp()) path = up->getName() + "/" + path;
+      if (const auto* mesh = dynamic_cast<const host::PolygonObject*>(o))
+        path += " " + std::to_string(mesh->getPointCount()) + "/" + std::to_string(mesh->getPolygonCount());
+      out.push_back(path);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  EXPECT_EQ(summary(saved), summary(earlier));
+  host::BaseDocument::free(earlier);
   host::BaseDocument::free(saved);
 }
 
@@ -511,16 +531,26 @@ TEST_F(PluginHost, TheExampleImportBuildsItsTreeGeometryAndInstances) {
       {"House/Concrete", 5140, "", 0, 0, {0, 0, 0}, "Concrete", {0, 0, 0}, -1, ""},
       {"House/Concrete/Roof :: Concrete", 5100, "Roof", 12, 4, {730, 700, 250}, "", {0, 0, 0}, -1, ""},
       {"House/Concrete/Slabs :: Concrete", 5100, "Slabs", 80, 76, {0, -20, 0}, "", {0, 0, 0}, -1, ""},
-      {"House/Glass", 5140, "", 0, 0, {0, 0, 0}, "Glass", {0, 0, 0}, -1, ""},
-      {"House/Lamp Shade", 5140, "", 0, 0, {0, 0, 0}, "Lamp Shade", {0, 0, 0}, -1, ""},
-      {"House/Metal Dark", 5140, "", 0, 0, {0, 0, 0}, "Metal Dark", {0, 0, 0}, -1, ""},
       {"House/Plaster White", 5140, "", 0, 0, {0, 0, 0}, "Plaster White", {0, 0, 0}, -1, ""},
       {"House/Plaster White/Walls :: Plaster White", 5100, "Walls", 120, 112, {0, 0, 20}, "", {0, 0, 0}, -1, ""},
       {"House/Roof Tiles", 5140, "", 0, 0, {0, 0, 0}, "Roof Tiles", {0, 0, 0}, -1, ""},
       {"House/Roof Tiles/Roof :: Roof Tiles", 5100, "Roof", 6, 2, {-30, 580, -30}, "", {0, 0, 0}, -1, ""},
-      {"House/Wood \xE2\x80\x93 Oak", 5140, "", 0, 0, {0, 0, 0}, "Wood \xE2\x80\x93 Oak", {0, 0, 0}, -1, ""},
   };
   ASSERT_EQ(facts.size(), std::size(expected));
+  // The cleaning left no null that carries nothing (a target null carries the direction
+  // its light or camera looks in), and the new-null tags are gone.
+  for (const ObjectFacts& f : facts) {
+    if (f.target.empty()) continue;
+    const std::string folder = f.path.substr(0, f.path.rfind('/') + 1);
+    EXPECT_TRUE(std::any_of(facts.begin(), facts.end(), [&](const ObjectFacts& t) { return t.path == folder + f.target; }))
+        << f.path << " lost its target";
+  }
+  for (const host::BaseObject* o : doc->allObjects()) {
+    EXPECT_EQ(o->getTag(talvo::kTagNewNull), nullptr) << o->getName();
+    if (o->getType() != host::kObjectNull || o->getDown()) continue;
+    EXPECT_TRUE(std::any_of(facts.begin(), facts.end(), [&](const ObjectFacts& f) { return f.target == o->getName(); }))
+        << o->getName() << " is an empty null";
+  }
   for (size_t i = 0; i < facts.size(); ++i) {
     const ObjectFacts& got = facts[i];
     const ObjectFacts& want = expected[i];

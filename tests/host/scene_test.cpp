@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "host/app.h"
+#include "host/modeling.h"
 #include "host/plugins.h"
 #include "host/prefs.h"
 #include "host/scene.h"
@@ -122,6 +123,38 @@ TEST_F(HostScene, AllocationFailuresGiveNothing) {
   BaseObject* o = BaseObject::alloc(kObjectPolygon);
   app::failAllocationAt(1);
   EXPECT_FALSE(toPolygonObject(o)->resizeObject(10, 10));
+  BaseObject::free(o);
+}
+
+// Resizing keeps the per-polygon tags and the n-gons in step with the polygons, so the
+// modelling commands can open the object again.
+TEST_F(HostScene, ResizingCarriesThePerPolygonTagsAlong) {
+  BaseObject* o = BaseObject::alloc(kObjectPolygon);
+  PolygonObject* p = toPolygonObject(o);
+  ASSERT_TRUE(p->resizeObject(6, 3));
+  BaseTag* uvw = p->makeTag(kTagUvw);
+  BaseTag* normals = p->makeTag(kTagNormal);
+  uvw->uvws().resize(3);
+  normals->normals().resize(12);
+  NgonData ngons;
+  const int32_t low[] = {0, 1};
+  const int32_t high[] = {1, 2};
+  ngons.add(low);
+  ngons.add(high);
+  setNgonData(*p, ngons);
+
+  ASSERT_TRUE(p->resizeObject(6, 2));
+  EXPECT_EQ(uvw->uvws().size(), 2u);
+  EXPECT_EQ(normals->normals().size(), 8u);
+  ASSERT_NE(getNgonData(*p), nullptr);
+  EXPECT_EQ(getNgonData(*p)->polygons, (std::vector<int32_t>{0, 1})) << "the n-gon naming polygon 2 goes";
+  ASSERT_TRUE(p->resizeObject(0, 0));
+  EXPECT_TRUE(uvw->uvws().empty());
+  EXPECT_TRUE(normals->normals().empty());
+  EXPECT_EQ(getNgonData(*p), nullptr);
+  ASSERT_TRUE(p->resizeObject(4, 1));
+  EXPECT_EQ(uvw->uvws().size(), 1u);
+  EXPECT_EQ(normals->normals().size(), 4u);
   BaseObject::free(o);
 }
 

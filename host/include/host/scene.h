@@ -312,7 +312,9 @@ class PolygonObject : public BaseObject {
   CPolygon* getPolygonW();
   const Vector* getPointR() const;
   const CPolygon* getPolygonR() const;
-  // Sets the point and polygon counts; new entries are zero. False when memory is short.
+  // Sets the point and polygon counts; new entries are zero. UVW and normal tags take the
+  // new polygon count, and n-gons naming a polygon past it are dropped. False when memory
+  // is short.
   bool resizeObject(int32_t pointCount, int32_t polygonCount);
 
  private:
