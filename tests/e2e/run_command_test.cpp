@@ -16,6 +16,7 @@ using namespace talvo_test;
 using Names = std::vector<std::string>;
 
 constexpr const char* kSorter = "1027293";
+constexpr const char* kCleaner = "1027292";
 
 class RunCommand : public ::testing::Test {
  protected:
@@ -96,6 +97,27 @@ TEST_F(RunCommand, UndoGivesBackTheDocumentAsLoaded) {
   const ProcessResult r = talvo({"run", kSorter, doc, "--undo", "-o", out});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(load(out), load(doc));
+}
+
+// The cleaner below a selected null: its empty children and then the null itself go, the
+// console counts them, and undo gives everything back.
+TEST_F(RunCommand, TheCleanerRemovesTheEmptyNullsBelowTheSelectionAndUndoBringsThemBack) {
+  const std::string doc = writeDocument("house.doc", false);
+  const std::string out = temp_.file("cleaned.doc");
+  const ProcessResult r = talvo({"run", kCleaner, doc, "--select", "House/Roof", "-o", out});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("=====================================\nRemoved empty Null Objects:   3\n"
+                       "=====================================\n"),
+            std::string::npos)
+      << r.out;
+  const host::Json cleaned = load(out);
+  EXPECT_EQ(childNames(cleaned.at("objects").at(1)), (Names{"Doors / Windows"}));
+
+  const std::string undone = temp_.file("undone.doc");
+  ASSERT_EQ(talvo({"run", kCleaner, doc, "--select", "House/Roof", "--undo", "-o", undone}).exitCode, 0);
+  host::Json expected = load(doc);
+  expected.at("objects").at(1).at("children").at(1).at("selected") = true;  // the selection stays
+  EXPECT_EQ(load(undone), expected);
 }
 
 TEST_F(RunCommand, ADisabledCommandOrABadRequestLeavesTheDocumentUntouched) {
