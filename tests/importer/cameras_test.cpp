@@ -319,7 +319,9 @@ TEST_F(Cameras, EveryAllocationFailureEndsWithItsStatus) {
     host::app::resetDocuments();
     document_ = nullptr;
     EXPECT_EQ(host::app::liveAllocations(), live) << "allocations left";
-    if (!reached) EXPECT_EQ(status, talvo::kStatusOk);
+    if (!reached) {
+      EXPECT_EQ(status, talvo::kStatusOk);
+    }
   }
   EXPECT_FALSE(reached) << "the import never got past its failing allocation";
   for (int32_t status : {talvo::kStatusCamerasNull, talvo::kStatusGroupNull, talvo::kStatusCameraObject,

@@ -174,7 +174,9 @@ TEST_F(SorterTest, EveryAllocationFailureLeavesTheTreeAsItWas) {
     // A failure at the top leaves the deeper level sorted; no child is lost.
     EXPECT_EQ(children(root).size(), 2u) << n;
     EXPECT_EQ(children(top[0]).size(), 2u) << n;
-    if (n == 1) EXPECT_EQ(json(), before);
+    if (n == 1) {
+      EXPECT_EQ(json(), before);
+    }
   }
   EXPECT_EQ(children(root), (Names{"a", "b"}));
   EXPECT_EQ(children(top[0]), (Names{"x", "y"}));

@@ -230,7 +230,7 @@ struct CameraRecord {
   int32_t positionPoint = 0;  // below 2.20
   int32_t targetPoint = 0;    // below 2.20
   int32_t cameraNumber = 0;   // from 2.20
-  std::string idText;         // from 2.20
+  std::string idText{};       // from 2.20
   Vec3 position{};            // from 2.20
   Vec3 target{};              // from 2.20
   double fieldAngle = 60.0;
