@@ -21,8 +21,6 @@ namespace {
 
 // Material parameters the builder writes.
 constexpr int32_t kMaterialColorModel = 1134;
-constexpr int32_t kMaterialUseBump = 2007;
-constexpr int32_t kMaterialUseAlpha = 2008;
 constexpr int32_t kMaterialBumpShader = 8006;
 constexpr int32_t kMaterialBumpStrength = 1009;
 constexpr int32_t kMaterialAlphaImage = 1014;
@@ -286,7 +284,7 @@ bool MaterialBuilder::applyColourTexture(host::BaseMaterial* material, int32_t s
   if (internal.flagA) {
     host::BaseChannel* bump = material->getChannel(host::kChannelBump);
     if (!bump) return false;
-    params.setInt32(kMaterialUseBump, 1);
+    params.setInt32(host::kMaterialUseBump, 1);
     host::BaseShader* filter = host::BaseShader::alloc(host::kShaderFilter);
     host::BaseShader* bitmap = filter ? host::BaseShader::alloc(host::kShaderBitmap) : nullptr;
     if (!bitmap) {
@@ -307,7 +305,7 @@ bool MaterialBuilder::applyColourTexture(host::BaseMaterial* material, int32_t s
   if (internal.flagB) {
     host::BaseChannel* alpha = material->getChannel(host::kChannelAlpha);
     if (!alpha) return false;
-    params.setInt32(kMaterialUseAlpha, internal.extras[0] > common::kSmallValue ? 1 : 0);
+    params.setInt32(host::kMaterialUseAlpha, internal.extras[0] > common::kSmallValue ? 1 : 0);
     host::Container alphaData = alpha->getData();
     alphaData.setFilename(host::kChannelDataTexture, host::Filename(fileName));
     alphaData.setFilename(host::kChannelDataSuggestedFolder, folder);

@@ -46,12 +46,12 @@ struct ChannelGroup {
   int32_t useSwitch;
 };
 constexpr ChannelGroup kChannelGroups[] = {
-    {"CHCOL", host::kChannelColor, kMaterialUseColor},
-    {"CHLUM", host::kChannelLuminance, kMaterialUseLuminance},
-    {"CHTRA", host::kChannelTransparency, kMaterialUseTransparency},
-    {"CHREF", host::kChannelReflection, kMaterialUseReflection},
-    {"CHBUM", host::kChannelBump, kMaterialUseBump},
-    {"CHALP", host::kChannelAlpha, kMaterialUseAlpha},
+    {"CHCOL", host::kChannelColor, host::kMaterialUseColor},
+    {"CHLUM", host::kChannelLuminance, host::kMaterialUseLuminance},
+    {"CHTRA", host::kChannelTransparency, host::kMaterialUseTransparency},
+    {"CHREF", host::kChannelReflection, host::kMaterialUseReflection},
+    {"CHBUM", host::kChannelBump, host::kMaterialUseBump},
+    {"CHALP", host::kChannelAlpha, host::kMaterialUseAlpha},
 };
 
 // Single real entries that become one parameter.
@@ -313,7 +313,7 @@ bool appendShaderMaterials(host::BaseDocument& document, int32_t shaderIndex, co
     channel->setData(colorData);
   }
   Container& grassData = grassMaterial->getDataInstance();
-  grassData.setInt32(kMaterialUseColor, 1);
+  grassData.setInt32(host::kMaterialUseColor, 1);
   for (const auto& [id, value] : grass.data.entries()) grassData.setValue(id, value);
   return true;
 }

@@ -13,14 +13,7 @@
 
 namespace talvo::melange {
 
-// Use switches of the standard material's channels.
-constexpr int32_t kMaterialUseColor = 2000;
-constexpr int32_t kMaterialUseLuminance = 2001;
-constexpr int32_t kMaterialUseTransparency = 2002;
-constexpr int32_t kMaterialUseReflection = 2003;
-constexpr int32_t kMaterialUseBump = 2007;
-constexpr int32_t kMaterialUseAlpha = 2008;
-// Other parameters of the standard material.
+// Parameters of the standard material.
 constexpr int32_t kMaterialRefraction = 1005;    // real, the index of refraction
 constexpr int32_t kMaterialBumpStrength = 1009;  // real, 1 for 100 %
 

@@ -271,8 +271,8 @@ std::vector<MappingCase> mappingCases(const std::string& folder) {
     const char* group;
     int32_t channel;
     int32_t useSwitch;
-  } kChannels[] = {{"CHCOL", kChannelColor, 2000},        {"CHLUM", kChannelLuminance, 2001},
-                   {"CHTRA", kChannelTransparency, 2002}, {"CHREF", kChannelReflection, 2003},
+  } kChannels[] = {{"CHCOL", kChannelColor, 2000},        {"CHLUM", kChannelLuminance, 2002},
+                   {"CHTRA", kChannelTransparency, 2003}, {"CHREF", kChannelReflection, 2004},
                    {"CHBUM", kChannelBump, 2007},         {"CHALP", kChannelAlpha, 2008}};
   for (const auto& c : kChannels) {
     cases.push_back({std::string(c.group) + " channel",
@@ -290,7 +290,7 @@ std::vector<MappingCase> mappingCases(const std::string& folder) {
   const std::vector<MappingCase> more = {
       {"state 0 and at the threshold is off, negative is on",
        {real("CHLUM", "STATE", 0), real("CHCOL", "STATE", 9.999999974752427e-7), real("CHTRA", "STATE", -1)},
-       {{"", {{kParam, 2001, integer(0)}, {kParam, 2000, integer(0)}, {kParam, 2002, integer(1)}}}}},
+       {{"", {{kParam, 2002, integer(0)}, {kParam, 2000, integer(0)}, {kParam, 2003, integer(1)}}}}},
       {"a single colour component keeps the others",
        {real("CHREF", "G", 0.5)},
        {{"", {{kChannelReflection, kChannelDataColor, color(0, 0.5, 0)}}}}},

@@ -31,6 +31,19 @@ constexpr int32_t kChannelBump = 6;
 constexpr int32_t kChannelAlpha = 7;
 constexpr int32_t kChannelCount = 8;
 
+// Use switches of the standard material's channels: integers, 1 for on. Channel k of the
+// material's layout (colour 0, diffusion 1, luminance 2, transparency 3, reflection 4,
+// environment 5, fog 6, bump 7, alpha 8, specular 9, specular colour 10) is switched by
+// 2000 + k and keeps its values from 2100 + 100 k on. The colour channel is on unless its
+// switch says otherwise.
+constexpr int32_t kMaterialUseColor = 2000;
+constexpr int32_t kMaterialUseLuminance = 2002;
+constexpr int32_t kMaterialUseTransparency = 2003;
+constexpr int32_t kMaterialUseReflection = 2004;
+constexpr int32_t kMaterialUseBump = 2007;
+constexpr int32_t kMaterialUseAlpha = 2008;
+constexpr int32_t kMaterialTransparencyBrightness = 2401;  // real, 1 for 100 %
+
 // Channel data.
 constexpr int32_t kChannelDataColor = 1000;            // vector
 constexpr int32_t kChannelDataBrightness = 1001;       // real, 1 for 100 %
