@@ -309,6 +309,12 @@ void BaseObject::message(int32_t id) {
 
 BaseObject* BaseObject::clone(bool withChildren) const { return SceneAccess::cloneObject(*this, withChildren, false); }
 
+Matrix BaseObject::getMg() const {
+  Matrix m = getMl();
+  for (const BaseObject* o = parent_; o; o = o->parent_) m = o->getMl() * m;
+  return m;
+}
+
 int32_t PolygonObject::getPointCount() const { return int32_t(getTag(kTagPoint)->points().size()); }
 int32_t PolygonObject::getPolygonCount() const { return int32_t(getTag(kTagPolygon)->polygons().size()); }
 Vector* PolygonObject::getPointW() { return getTag(kTagPoint)->points().data(); }

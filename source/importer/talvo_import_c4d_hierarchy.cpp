@@ -19,7 +19,6 @@ namespace talvo {
 namespace {
 
 constexpr int32_t kStatusInstancesText = 10904;
-constexpr int32_t kInstanceLink = 1001;
 
 // A size for the work list.
 struct ListSize {
@@ -469,7 +468,7 @@ int32_t HierarchyBuilder::buildInstanceGroup(const InstanceGroup& group) {
     host::BaseObject* instance = tools_.findOrCreateObject(name, groupNull, host::kObjectInstance, false);
     if (!instance) return kStatusInstanceObject;
     if (ObjectTools::hasNoUpdateTag(instance)) continue;
-    instance->getDataInstance().setValue(kInstanceLink, host::linkValue(base));
+    instance->getDataInstance().setValue(host::kInstanceObjectLink, host::linkValue(base));
     instance->message(host::kMessageUpdate);
     printLine("Create Instace: %s", text8(name).c_str());
     const int32_t e = group.members[size_t(i)];

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/filename.h"
+#include "host/matrix.h"
 #include "host/memory.h"
 #include "host/text.h"
 #include "host/values.h"
@@ -50,6 +51,9 @@ constexpr int32_t kCameraAperture = 1006;    // sensor width in millimetres
 
 // The target tag's link to the object its object looks at.
 constexpr int32_t kTargetTagLink = 1001;
+
+// The instance object's link to the object it shows.
+constexpr int32_t kInstanceObjectLink = 1001;
 
 // Object messages.
 constexpr int32_t kMessageUpdate = 7;
@@ -228,6 +232,10 @@ class BaseObject {
   void setRelRot(const Vector& v) { rotation_ = v; }
   Vector getRelScale() const { return scale_; }
   void setRelScale(const Vector& v) { scale_ = v; }
+  // The local matrix of the placement, and the global one: the placements of the parents
+  // applied after it.
+  Matrix getMl() const { return placementMatrix(position_, rotation_, scale_); }
+  Matrix getMg() const;
 
   // Parameters by id.
   Container& getDataInstance() { return data_; }
