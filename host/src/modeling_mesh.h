@@ -112,6 +112,13 @@ class EdgeMap {
 // polygon once, and is dropped when fewer than two polygons are left.
 NgonData remapNgons(const NgonData& data, const std::vector<int32_t>& newIndex);
 
+// Phong normals of a polygon list, four per polygon (a triangle repeats its third): corners
+// that meet across an edge shared by two polygons running it opposite ways share the
+// angle-weighted average of their face normals, when `limited` is off or the faces lie
+// within `angle`. False when memory is short.
+bool smoothNormals(const std::vector<Vector>& points, const std::vector<CPolygon>& polygons, bool limited,
+                   double angle, std::vector<Vector>& outNormals);
+
 // The commands.
 bool optimize(Mesh& mesh, const Container& parameters);
 bool untriangulate(Mesh& mesh, const Container& parameters);

@@ -103,19 +103,13 @@ bool alignNormals(Mesh& mesh) {
   return true;
 }
 
-bool phongNormals(Mesh& mesh) {
-  const BaseTag* phong = mesh.object->getTag(kTagPhong);
-  if (!phong) return false;
-  const bool limited = phong->getData().getBool(kPhongAngleLimit, kPhongAngleLimitDefault);
-  const double angle = phong->getData().getReal(kPhongAngle, kPhongAngleDefault);
-
-  const std::vector<Vector>& points = *mesh.points;
-  const std::vector<CPolygon>& polygons = *mesh.polygons;
-  const int32_t count = mesh.polygonCount();
+bool smoothNormals(const std::vector<Vector>& points, const std::vector<CPolygon>& polygons, bool limited,
+                   double angle, std::vector<Vector>& outNormals) {
+  const int32_t count = int32_t(polygons.size());
   EdgeMap edges;
   std::vector<Vector> faces, result;
   std::vector<int32_t> root;  // corners, 4 * polygon + corner, joined across smooth edges
-  if (!edges.build(polygons, mesh.pointCount()) || !makeScratch(faces, size_t(count)) ||
+  if (!edges.build(polygons, int32_t(points.size())) || !makeScratch(faces, size_t(count)) ||
       !makeScratch(result, 4 * size_t(count)) || !makeScratch(root, 4 * size_t(count)))
     return false;
   for (int32_t i = 0; i < count; ++i) faces[size_t(i)] = faceNormal(points, polygons[size_t(i)]);
@@ -171,6 +165,18 @@ bool phongNormals(Mesh& mesh) {
       result[c] = k < n ? result[size_t(root[c])] : result[c - 1];
     }
   }
+
+  outNormals.swap(result);
+  return true;
+}
+
+bool phongNormals(Mesh& mesh) {
+  const BaseTag* phong = mesh.object->getTag(kTagPhong);
+  if (!phong) return false;
+  const bool limited = phong->getData().getBool(kPhongAngleLimit, kPhongAngleLimitDefault);
+  const double angle = phong->getData().getReal(kPhongAngle, kPhongAngleDefault);
+  std::vector<Vector> result;
+  if (!smoothNormals(*mesh.points, *mesh.polygons, limited, angle, result)) return false;
 
   BaseTag* tag = mesh.object->getTag(kTagNormal);
   if (!tag) {
