@@ -10,7 +10,7 @@ DEMO_DOC := $(BUILD)/examples/House.doc
 # Debian packages the build, the tests and the benchmarks need.
 PACKAGES := cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-dev \
             nlohmann-json3-dev libcli11-dev libpng-dev libtiff-dev zlib1g-dev libassimp-dev \
-            libmeshoptimizer-dev
+            libmeshoptimizer-dev libtinygltf-dev
 
 .PHONY: all deps configure build test demo bench clean
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "export.h"
 #include "host/app.h"
 #include "host/dialog.h"
 #include "host/document_file.h"
@@ -98,8 +99,10 @@ int runImport(const ImportRequest& request) {
 
   if (!request.out.empty()) {
     const host::BaseDocument* active = host::getActiveDocument();
-    if (!active || !host::saveDocument(*active, host::Filename(request.out))) {
-      std::fprintf(stderr, "talvo: cannot write %s\n", request.out.c_str());
+    if (!active) {
+      std::fprintf(stderr, "talvo: there is no document to write to %s\n", request.out.c_str());
+      ok = false;
+    } else if (!writeDocument(*active, request.out)) {
       ok = false;
     }
   }

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "dump.h"
+#include "export.h"
 #include "host/app.h"
 #include "host/resource.h"
 #include "host_start.h"
@@ -78,7 +79,8 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"file", "menu"}));
   importCommand->add_option("--into", import.into, "a document file to load and make active first");
   importCommand->add_option("-o,--output", import.out,
-                            "save the active document to this document file afterwards");
+                            "save the active document afterwards: as glTF 2.0 for a .glb or .gltf name, "
+                            "else as a document file");
   importCommand->add_option("--mode", import.answers.mode, "options dialog: new, merge or update");
   importCommand->add_option("--set", import.answers.sets,
                             "options dialog: NAME=VALUE for an option or gadget id");
@@ -89,6 +91,11 @@ int main(int argc, char** argv) {
                             "instance dialog: objects|instances|instances+locked|none, or NAME=CHOICE,...");
   importCommand->add_flag("--cancel", import.answers.cancel, "options dialog: cancel it");
   importCommand->add_flag("--undo", import.undo, "undo the import's undo group afterwards");
+
+  talvo_app::ExportRequest exportRequest;
+  CLI::App* exportCommand = app.add_subcommand("export", "write a document file as glTF 2.0");
+  exportCommand->add_option("DOC", exportRequest.file, "the document file")->required();
+  exportCommand->add_option("OUT", exportRequest.out, "the glTF file to write: .glb, or .gltf")->required();
 
   CLI::App* menuCommand = app.add_subcommand("menu", "print the host's Plug-ins menu after start-up");
 
@@ -114,6 +121,7 @@ int main(int argc, char** argv) {
                                : (no ? talvo_app::Answer::no : talvo_app::Answer::ask));
 
   if (*dumpCommand) return talvo_app::runDump(dump);
+  if (*exportCommand) return talvo_app::runExport(exportRequest);
 
   // The host proper: its menus and every plug-in library of the plug-in folder.
   if (*importCommand || *menuCommand || *runCommand) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "export.h"
 #include "host/document_file.h"
 #include "host/plugins.h"
 #include "host/scene.h"
@@ -99,8 +100,7 @@ int runCommand(const RunRequest& request) {
     return 1;
   }
   const std::string& out = request.out.empty() ? request.file : request.out;
-  if (!host::saveDocument(*document, host::Filename(out))) {
-    std::fprintf(stderr, "talvo: cannot write %s\n", out.c_str());
+  if (!writeDocument(*document, out)) {
     std::fflush(stdout);
     return 1;
   }
