@@ -511,7 +511,7 @@ class Exporter {
     const Container color = colorChannel ? colorChannel->getData() : Container();
     const bool useColor = params.getInt32(kMaterialUseColor, 1) != 0;
     const double brightness = color.getReal(kChannelDataBrightness, 1.0);
-    const Filename colorFile = color.getFilename(kChannelDataTexture);
+    const Filename colorFile = textureFileOf(m, color);
     int texture = -1;
     fs::path colorPath;
     if (useColor && !colorFile.empty()) {
@@ -535,7 +535,7 @@ class Exporter {
     if (params.getInt32(kMaterialUseAlpha) == 1) {
       const BaseChannel* channel = m.getChannel(kChannelAlpha);
       const Container data = channel ? channel->getData() : Container();
-      const Filename alphaFile = data.getFilename(kChannelDataTexture);
+      const Filename alphaFile = textureFileOf(m, data);
       if (!alphaFile.empty()) {
         if (texture >= 0 && findTexture(alphaFile, data.getFilename(kChannelDataSuggestedFolder)) == colorPath) {
           if (g.alphaMode != "BLEND") g.alphaMode = "MASK";
@@ -557,6 +557,21 @@ class Exporter {
     }
     model_.materials.push_back(std::move(g));
     return int(model_.materials.size() - 1);
+  }
+
+  // The picture file of a channel: its texture's file name, or the file of the bitmap
+  // shader its texture links (through filter shaders); empty for none.
+  static Filename textureFileOf(const BaseMaterial& m, const Container& channel) {
+    const HostValue* texture = channel.getValue(kChannelDataTexture);
+    if (!texture) return {};
+    if (texture->type() == kValueFilename) return texture->getFilename();
+    const BaseShader* shader = linkedShader(*texture, &m);
+    for (int depth = 0; shader && depth < 16; ++depth) {
+      if (shader->getType() == kShaderBitmap) return shader->getData().getFilename(kBitmapShaderFile);
+      const HostValue* link = shader->getData().getValue(kFilterShaderLink);
+      shader = shader->getType() == kShaderFilter && link ? linkedShader(*link, &m) : nullptr;
+    }
+    return {};
   }
 
   // Where a texture file is: its name when that is a path, else in the suggested folder,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "host/app.h"
@@ -156,6 +157,32 @@ TEST_F(HostScene, ResizingCarriesThePerPolygonTagsAlong) {
   EXPECT_EQ(uvw->uvws().size(), 1u);
   EXPECT_EQ(normals->normals().size(), 4u);
   BaseObject::free(o);
+}
+
+// Heading turns +Z towards +X, pitch +Y towards +Z, bank +X towards +Y; a global matrix
+// applies the parents' placements after the object's own, scale first.
+TEST_F(HostScene, MatricesFollowThePlacements) {
+  auto near = [](const Vector& a, const Vector& b) {
+    return std::abs(a.x - b.x) < 1e-12 && std::abs(a.y - b.y) < 1e-12 && std::abs(a.z - b.z) < 1e-12;
+  };
+  const double quarter = std::acos(0.0);
+  EXPECT_TRUE(near(transformDirection(hpbToMatrix({quarter, 0, 0}), {0, 0, 1}), {1, 0, 0}));
+  EXPECT_TRUE(near(transformDirection(hpbToMatrix({0, quarter, 0}), {0, 1, 0}), {0, 0, 1}));
+  EXPECT_TRUE(near(transformDirection(hpbToMatrix({0, 0, quarter}), {1, 0, 0}), {0, 1, 0}));
+
+  BaseDocument* doc = BaseDocument::alloc();
+  insertBaseDocument(doc);
+  BaseObject* parent = BaseObject::alloc(kObjectNull);
+  BaseObject* child = BaseObject::alloc(kObjectNull);
+  doc->insertObject(parent, nullptr, nullptr);
+  doc->insertObject(child, parent, nullptr);
+  parent->setRelPos({10, 0, 0});
+  parent->setRelRot({quarter, 0, 0});
+  child->setRelPos({0, 0, 5});
+  child->setRelScale({2, 3, 4});
+  EXPECT_TRUE(near(transformPoint(child->getMg(), {1, 1, 1}), {10 + 5 + 4, 3, -2}));
+  const Matrix back = invert(child->getMg()) * child->getMg();
+  EXPECT_TRUE(near(back.v1, {1, 0, 0}) && near(back.v2, {0, 1, 0}) && near(back.v3, {0, 0, 1}) && near(back.off, {}));
 }
 
 TEST_F(HostScene, DocumentListAndSettings) {
