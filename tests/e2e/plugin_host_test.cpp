@@ -484,7 +484,7 @@ TEST_F(PluginHost, TheExampleImportBuildsItsTreeGeometryAndInstances) {
   const ObjectFacts expected[] = {
       {"House", 5140, "", 0, 0, {0, 0, 0}, "", {0, 0, 0}, -1, ""},
       {"House/Lights", 5140, "", 0, 0, {0, 0, 0}, "", {0, 0, 0}, -1, ""},
-      {"House/Lights/Sun", 5102, "", 0, 0, {0, 0, 0}, "", {-2000, 3000, -1500}, 1, "Sun :: Target"},
+      {"House/Lights/Sun", 5102, "", 0, 0, {0, 0, 0}, "", {-2000, 3000, -1500}, 4, "Sun :: Target"},
       {"House/Lights/Sun :: Target", 5140, "", 0, 0, {0, 0, 0}, "", {500, 0, 400}, -1, ""},
       {"House/Lights/Garden Spot :: 1", 5102, "", 0, 0, {0, 0, 0}, "", {500, 400, -600}, 1, "Garden Spot :: 1 :: Target"},
       {"House/Lights/Garden Spot :: 1 :: Target", 5140, "", 0, 0, {0, 0, 0}, "", {500, 100, 0}, -1, ""},

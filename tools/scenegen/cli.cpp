@@ -14,6 +14,10 @@ int runScenegen(int argc, char** argv) {
   CLI::App* example = app.add_subcommand("example", "write the example house (version 2.50)");
   example->add_option("OUT", exampleOut, "scene file to write")->required();
 
+  std::string kindsOut;
+  CLI::App* kinds = app.add_subcommand("kinds", "write the example with a light of every kind");
+  kinds->add_option("OUT", kindsOut, "scene file to write")->required();
+
   std::string bigOut;
   std::string objOut;
   BigSceneOptions options;
@@ -31,9 +35,10 @@ int runScenegen(int argc, char** argv) {
     return app.exit(e);
   }
 
-  if (example->parsed()) {
-    if (!testsupport::writeSceneFile(makeExampleScene(), exampleOut)) {
-      std::fprintf(stderr, "scenegen: cannot write %s\n", exampleOut.c_str());
+  if (example->parsed() || kinds->parsed()) {
+    const std::string& out = example->parsed() ? exampleOut : kindsOut;
+    if (!testsupport::writeSceneFile(example->parsed() ? makeExampleScene() : makeKindsScene(), out)) {
+      std::fprintf(stderr, "scenegen: cannot write %s\n", out.c_str());
       return 1;
     }
     return 0;

@@ -440,7 +440,7 @@ SceneDescription makeExampleScene() {
   }
   {
     LightRecord& l = d.lights.emplace_back();
-    l.kind = 2;
+    l.kind = 0;  // parallel
     l.name = "Sun";
     l.color = {1.0, 0.98, 0.92};
     l.position = {-2000, 3000, -1500};
@@ -496,6 +496,33 @@ SceneDescription makeExampleScene() {
     c.roll = 5;
     c.cameraSetIndex = 0;
   }
+  return d;
+}
+
+SceneDescription makeKindsScene() {
+  SceneDescription d = makeExampleScene();
+  // A mapped light of every kind the mapping tables know, in a row along the garden; the
+  // photometric one is a spot made photometric by its IES switch.
+  const char* const kKinds[] = {"Omni",     "Spot",         "SquareSpot",         "Infinite", "Parallel",
+                                "ParallelSpot", "SquareParallelSpot", "Area", "IES"};
+  double x = 0.0;
+  for (const char* kind : kKinds) {
+    LightRecord& l = d.lights.emplace_back();
+    l.kind = 1;
+    l.name = std::string("Garden ") + kind;
+    l.position = {x, 300, -300};
+    l.target = {x, 0, 0};
+    x += 120.0;
+    l.parameters.entries = {realEntry("C4D_VER_MAIN", 1), stringEntry("C4D_GEN_TYPE", kind),
+                            colorEntry("C4D_GEN_COLOR", {1.0, 0.95, 0.9}), realEntry("C4D_GEN_INTENSITY", 0.6)};
+  }
+  LightRecord& ies = d.lights.emplace_back();
+  ies.kind = 1;
+  ies.name = "Garden Photometric";
+  ies.position = {x, 300, -300};
+  ies.target = {x, 0, 0};
+  ies.parameters.entries = {realEntry("C4D_VER_MAIN", 1), stringEntry("C4D_GEN_TYPE", "Spot"),
+                            realEntry("C4D_PHO_USEIES", 1.0)};
   return d;
 }
 

@@ -21,6 +21,10 @@ std::vector<uint8_t> woodTexturePng();
 // The example: a small two-storey house, version 2.50, lengths in centimetres.
 testsupport::SceneDescription makeExampleScene();
 
+// The example with a mapped light of every kind besides its own lights: a scene that holds
+// every kind of object an import makes (with instances on, the lamp as instances).
+testsupport::SceneDescription makeKindsScene();
+
 struct BigSceneOptions {
   int64_t polygons = 100000;  // exact number of polygon records
   uint32_t seed = 20500;
@@ -64,8 +68,8 @@ class BigScene {
   std::unique_ptr<Impl> impl_;
 };
 
-// Command-line entry point: `scenegen example OUT` and `scenegen big OUT --polygons N
-// [--obj OUT.obj]`. Returns the process exit code.
+// Command-line entry point: `scenegen example OUT`, `scenegen kinds OUT` and `scenegen big
+// OUT --polygons N [--obj OUT.obj]`. Returns the process exit code.
 int runScenegen(int argc, char** argv);
 
 }  // namespace talvo::scenegen
