@@ -12,7 +12,7 @@ PACKAGES := cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-de
             nlohmann-json3-dev libcli11-dev libpng-dev libtiff-dev zlib1g-dev libassimp-dev \
             libmeshoptimizer-dev libtinygltf-dev
 
-.PHONY: all deps configure build test demo bench clean
+.PHONY: all deps configure build test demo bench check-blender clean
 
 all: build
 
@@ -46,6 +46,22 @@ bench: build
 	$(BUILD)/bench/tables_bench
 	$(BUILD)/bench/modeling_bench
 	$(BUILD)/bench/import_bench
+
+# Exports generated scenes as glTF and checks that Blender's glTF importer makes the mesh
+# objects, triangles, materials, lights and cameras the documents hold (POLYGONS sets the
+# size of the big scene).
+BLENDER_PACKAGES := blender python3-numpy
+
+check-blender: build
+	@missing=""; \
+	for p in $(BLENDER_PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing Debian packages:$$missing"; \
+	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$missing; \
+	fi
+	bash tools/gltf-check/check_blender.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)
