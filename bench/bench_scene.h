@@ -23,14 +23,16 @@ namespace talvo_bench {
 
 class BenchSceneFile {
  public:
-  // A building of `polygons` polygon records; with `withObj` also its geometry as OBJ.
-  BenchSceneFile(const char* name, int64_t polygons, bool withObj = false) {
+  // A building of `polygons` polygon records and `repeats` further placements of one
+  // library part; with `withObj` also its geometry as OBJ.
+  BenchSceneFile(const char* name, int64_t polygons, bool withObj = false, int32_t repeats = 0) {
     folder_ = std::filesystem::temp_directory_path() /
               (std::string("talvo_") + name + "_" + std::to_string(::getpid()) + "_" + std::to_string(polygons));
     std::filesystem::create_directories(folder_);
     scene_ = (folder_ / "big.TALVO").string();
     talvo::scenegen::BigSceneOptions options;
     options.polygons = polygons;
+    options.repeats = repeats;
     talvo::scenegen::BigScene big(options);
     talvo::testsupport::SceneWriter writer(scene_);
     if (!big.write(writer)) fail("could not write the benchmark scene");

@@ -5,11 +5,6 @@
 // importer.
 //
 //   import_bench [--polygons N] [--runs R]     (N defaults to 2,000,000; the best of R = 3 runs)
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +13,7 @@
 #include <vector>
 
 #include "bench_scene.h"
+#include "run_program.h"
 
 #if TALVO_BENCH_ASSIMP
 #include <assimp/cimport.h>
@@ -25,48 +21,7 @@
 #include <assimp/scene.h>
 #endif
 
-extern char** environ;
-
 namespace {
-
-struct Measure {
-  double seconds = 0.0;
-  double peakMegabytes = 0.0;
-  int exitCode = -1;
-};
-
-// Runs a program with its output thrown away; wall time and the child's peak resident size.
-Measure runProgram(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  Measure m;
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) return m;
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  m.peakMegabytes = double(usage.ru_maxrss) / 1024.0;
-  m.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return m;
-}
-
-Measure bestOf(int runs, const std::vector<std::string>& args) {
-  Measure best;
-  for (int i = 0; i < runs; ++i) {
-    const Measure m = runProgram(args);
-    if (m.exitCode != 0) talvo_bench::fail(("talvo import failed: " + args.back()).c_str());
-    if (i == 0 || m.seconds < best.seconds) best = m;
-  }
-  return best;
-}
 
 std::vector<std::string> importArgs(const std::string& folder, const std::string& scene, bool optimizing) {
   std::vector<std::string> args = {TALVO_BINARY_DIR "/talvo", "--prefs", folder + "/prefs", "--documents",
@@ -89,11 +44,11 @@ int main(int argc, char** argv) {
   const std::string folder = std::filesystem::path(full.scene()).parent_path().string();
 
   std::printf("%-40s %10s %10s\n", "run", "seconds", "peak MB");
-  const Measure factoryHalf = bestOf(runs, importArgs(folder, half.scene(), true));
-  const Measure factory = bestOf(runs, importArgs(folder, full.scene(), true));
-  const Measure plainHalf = bestOf(runs, importArgs(folder, half.scene(), false));
-  const Measure plain = bestOf(runs, importArgs(folder, full.scene(), false));
-  auto row = [](const std::string& what, const Measure& m) {
+  const talvo_bench::Measure factoryHalf = talvo_bench::bestOf(runs, importArgs(folder, half.scene(), true));
+  const talvo_bench::Measure factory = talvo_bench::bestOf(runs, importArgs(folder, full.scene(), true));
+  const talvo_bench::Measure plainHalf = talvo_bench::bestOf(runs, importArgs(folder, half.scene(), false));
+  const talvo_bench::Measure plain = talvo_bench::bestOf(runs, importArgs(folder, full.scene(), false));
+  auto row = [](const std::string& what, const talvo_bench::Measure& m) {
     std::printf("%-40s %10.3f %10.1f\n", what.c_str(), m.seconds, m.peakMegabytes);
   };
   const std::string n = std::to_string(polygons / 2), n2 = std::to_string(polygons);

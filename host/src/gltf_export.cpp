@@ -145,7 +145,11 @@ std::vector<double> mirroredQuaternion(const Matrix& r) {
   const double len = std::sqrt(x * x + y * y + z * z + w * w);
   if (!(len > 0.0) || !std::isfinite(len)) return {0.0, 0.0, 0.0, 1.0};
   if (w < 0.0) x = -x, y = -y, z = -z, w = -w;
-  return {x / len, y / len, z / len, w / len};
+  // Rounding leaves traces such as 6e-17 where a turn by a multiple of 90 degrees has a
+  // zero; they are written as zeros (adding 0 also turns -0 into 0).
+  std::vector<double> q = {x / len, y / len, z / len, w / len};
+  for (double& c : q) c = std::abs(c) < 1e-12 ? 0.0 : c + 0.0;
+  return q;
 }
 
 // Percent-encodes a relative path for a URI, keeping its slashes.
@@ -343,7 +347,7 @@ class Exporter {
     if (!isZero(position))
       node.translation = {position.x * unit_ + 0.0, position.y * unit_ + 0.0, -position.z * unit_ + 0.0};
     const std::vector<double> q = mirroredQuaternion(rotationOf(o));
-    if (q != std::vector<double>{0.0, 0.0, 0.0, 1.0}) node.rotation = {q[0] + 0.0, q[1] + 0.0, q[2] + 0.0, q[3] + 0.0};
+    if (q != std::vector<double>{0.0, 0.0, 0.0, 1.0}) node.rotation = q;
     if (scale.x != 1.0 || scale.y != 1.0 || scale.z != 1.0) node.scale = {scale.x, scale.y, scale.z};
   }
 

@@ -266,6 +266,7 @@ struct BigScene::Impl {
 BigScene::Impl::Impl(const BigSceneOptions& o) : options(o) {
   const int64_t n = o.polygons;
   if (n < 1 || n > kMaxBigScenePolygons) throw std::invalid_argument("polygon count out of range");
+  if (o.repeats < 0 || o.repeats > kMaxBigSceneRepeats) throw std::invalid_argument("repeat count out of range");
   const uint64_t seed = o.seed;
   const int32_t elementCount = int32_t((n + kPolygonsPerElement - 1) / kPolygonsPerElement);
   const int32_t partCount = std::clamp(elementCount / 20, 1, 500);
@@ -339,6 +340,17 @@ BigScene::Impl::Impl(const BigSceneOptions& o) : options(o) {
     }
   }
 
+  // Further placements of the first part, in rows of 100 beside the building.
+  partUsed[0] = partUsed[0] || o.repeats > 0;
+  for (int32_t r = 0; r < o.repeats; ++r) {
+    ElementPlan& e = elements.emplace_back();
+    e.kind = kPlaced;
+    e.part = 0;
+    e.polygons = parts[0].mesh.faceCount();
+    e.origin = {-400.0 - 300.0 * (r % 100), 0.0, 300.0 * (r / 100)};
+    e.angle = 90.0 * (r % 4);
+  }
+
   // Point blocks and the scene box, from one generation pass.
   box = {std::numeric_limits<double>::max(),    std::numeric_limits<double>::max(),
          std::numeric_limits<double>::max(),    std::numeric_limits<double>::lowest(),
@@ -364,11 +376,12 @@ BigScene::Impl::Impl(const BigSceneOptions& o) : options(o) {
     polygons += m.faceCount();
     if (points > std::numeric_limits<int32_t>::max()) throw std::invalid_argument("too many points");
   }
-  if (polygons != n) throw std::logic_error("polygon plan does not add up");
+  if (polygons != n + int64_t(o.repeats) * parts[0].mesh.faceCount())
+    throw std::logic_error("polygon plan does not add up");
 
   summary.polygons = polygons;
   summary.points = points;
-  summary.elements = elementCount;
+  summary.elements = int64_t(elements.size());
   summary.corners = corners;
   for (const ElementPlan& e : elements) summary.placedElements += e.kind == kPlaced ? 1 : 0;
   summary.libraryParts = std::count(partUsed.begin(), partUsed.end(), uint8_t(1));

@@ -26,6 +26,8 @@ int runScenegen(int argc, char** argv) {
   big->add_option("--polygons", options.polygons, "number of polygon records")
       ->required()
       ->check(CLI::Range(int64_t(1), kMaxBigScenePolygons));
+  big->add_option("--repeats", options.repeats, "further placements of the first library part")
+      ->check(CLI::Range(0, kMaxBigSceneRepeats));
   big->add_option("--obj", objOut, "also write the geometry as Wavefront OBJ");
   big->add_option("--seed", options.seed, "generator seed")->capture_default_str();
 

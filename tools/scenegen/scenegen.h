@@ -26,8 +26,9 @@ testsupport::SceneDescription makeExampleScene();
 testsupport::SceneDescription makeKindsScene();
 
 struct BigSceneOptions {
-  int64_t polygons = 100000;  // exact number of polygon records
+  int64_t polygons = 100000;  // exact number of polygon records, before the repeats
   uint32_t seed = 20500;
+  int32_t repeats = 0;  // further placements of the first library part, beside the building
 };
 
 struct BigSceneSummary {
@@ -40,6 +41,7 @@ struct BigSceneSummary {
 };
 
 inline constexpr int64_t kMaxBigScenePolygons = 200'000'000;
+inline constexpr int32_t kMaxBigSceneRepeats = 1'000'000;
 
 // A building of stories filled with rooms (walls and slabs as subdivided grids) and placed
 // library parts (windows, doors, furniture, columns) repeated across the rooms. The whole
@@ -69,7 +71,7 @@ class BigScene {
 };
 
 // Command-line entry point: `scenegen example OUT`, `scenegen kinds OUT` and `scenegen big
-// OUT --polygons N [--obj OUT.obj]`. Returns the process exit code.
+// OUT --polygons N [--repeats R] [--obj OUT.obj]`. Returns the process exit code.
 int runScenegen(int argc, char** argv);
 
 }  // namespace talvo::scenegen
