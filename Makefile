@@ -1,11 +1,13 @@
 # The two entry points of a fresh machine (run as root on Debian):
 #   make demo   installs what the build needs, builds, writes the example scene, reads it and
-#               imports it into a new document saved as $(BUILD)/examples/House.doc
+#               imports it into a new document saved as $(BUILD)/examples/House.doc, and
+#               exports it as glTF 2.0 to $(BUILD)/examples/House.glb
 #   make test   installs what the build needs, builds and runs every test
 BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 EXAMPLE := $(BUILD)/examples/House.TALVO
 DEMO_DOC := $(BUILD)/examples/House.doc
+DEMO_GLB := $(BUILD)/examples/House.glb
 
 # Debian packages the build, the tests and the benchmarks need.
 PACKAGES := cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-dev \
@@ -21,6 +23,7 @@ deps:
 	for p in $(PACKAGES); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
 	done; \
+	command -v npm >/dev/null 2>&1 || missing="$$missing nodejs npm"; \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing Debian packages:$$missing"; \
 	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$missing; \
@@ -40,12 +43,14 @@ demo: build
 	$(BUILD)/tools/scenegen/scenegen example $(EXAMPLE)
 	$(BUILD)/talvo --prefs $(BUILD)/demo-prefs inspect $(EXAMPLE)
 	$(BUILD)/talvo --prefs $(BUILD)/demo-prefs --documents $(BUILD)/demo-documents import $(EXAMPLE) --mode new -o $(DEMO_DOC)
+	$(BUILD)/talvo export $(DEMO_DOC) $(DEMO_GLB)
 
 bench: build
 	$(BUILD)/bench/loader_bench
 	$(BUILD)/bench/tables_bench
 	$(BUILD)/bench/modeling_bench
 	$(BUILD)/bench/import_bench
+	$(BUILD)/bench/export_bench
 
 # Exports generated scenes as glTF and checks that Blender's glTF importer makes the mesh
 # objects, triangles, materials, lights and cameras the documents hold (POLYGONS sets the
