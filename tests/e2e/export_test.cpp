@@ -6,8 +6,14 @@
 #include <string>
 #include <vector>
 
+#include <tiny_gltf.h>
+
+#include <cmath>
+
 #include "../importer/loader_fixture.h"
 #include "run_talvo.h"
+#include "scenegen/scenegen.h"
+#include "support/scene_writer.h"
 
 namespace {
 
@@ -75,6 +81,75 @@ TEST_F(Export, TheBenchmarkBuildingPassesTheValidator) {
   const ProcessResult imported = talvo({"import", big, "--mode", "new", "-o", temp_.file("Big.glb")});
   ASSERT_EQ(imported.exitCode, 0) << imported.err;
   expectValid({temp_.file("Big.glb")});
+}
+
+// A picture on a wall stands upright in glTF: the scene file's v runs up the picture, the
+// reader turns it into the host's v, which runs down from the top-left corner as glTF's
+// does. A poster of a red upper and a blue lower half, on a square wall: glTF's sampling
+// at three quarters of the wall's height finds red, at a quarter blue.
+TEST_F(Export, APictureOnAWallStandsUpright) {
+  namespace ts = talvo::testsupport;
+  ts::SceneDescription d;
+  d.info.shaderDataLevel = 2;  // the importer's own materials with their textures
+  d.info.sceneBox = {0, 0, 0, 100, 100, 0};
+  d.classes = {{1, "Wall"}};
+  d.stories = {{0, "Ground", {0, 300}}};
+  d.layers = {{"Walls"}};
+  d.shaders = {{.name = "Poster"}};
+  ts::ShaderInternalRecord internal;
+  internal.present = true;
+  internal.textureName = "poster.png";
+  internal.textureWidth = internal.textureHeight = 1.0;
+  d.shaderInternals = {internal};
+  d.shaderC4D.resize(1);
+  ts::TextureRecord poster;
+  poster.name = "poster";
+  poster.path = "poster.png";
+  poster.data = talvo::scenegen::encodePng(1, 2, {255, 0, 0, 0, 0, 255});  // rows top to bottom
+  d.textures = {poster};
+  d.elements = {{.name = "Wall"}};
+  d.points = {{0, 0, 0}, {100, 0, 0}, {100, 100, 0}, {0, 100, 0}};
+  d.polygons = {{.shaderIndex = 0, .elementIndex = 0, .pointIndices = {0, 1, 2, 3}}};
+  d.uvws = {{.uv = {{0, 0}, {1, 0}, {1, 1}, {0, 1}}}};  // v = 1 at the top of the wall
+  const std::string file = temp_.file("Poster.TALVO");
+  ASSERT_TRUE(ts::writeSceneFile(d, file));
+  const ProcessResult r = talvo({"import", file, "--mode", "new", "-o", temp_.file("Poster.glb")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+
+  tinygltf::Model m;
+  tinygltf::TinyGLTF loader;
+  std::string err, warn;
+  ASSERT_TRUE(loader.LoadBinaryFromFile(&m, &err, &warn, temp_.file("Poster.glb"))) << err;
+  ASSERT_EQ(m.meshes.size(), 1u);
+  const tinygltf::Primitive& p = m.meshes[0].primitives[0];
+  const tinygltf::Material& material = m.materials[size_t(p.material)];
+  ASSERT_GE(material.pbrMetallicRoughness.baseColorTexture.index, 0);
+  EXPECT_TRUE(material.pbrMetallicRoughness.baseColorTexture.extensions.empty()) << "no tiling";
+  const tinygltf::Image& image = m.images[size_t(m.textures[0].source)];
+  ASSERT_EQ(image.width, 1);
+  ASSERT_EQ(image.height, 2);
+  auto floats = [&](int accessor) {
+    const tinygltf::Accessor& a = m.accessors[size_t(accessor)];
+    const tinygltf::BufferView& v = m.bufferViews[size_t(a.bufferView)];
+    const float* at = reinterpret_cast<const float*>(m.buffers[0].data.data() + v.byteOffset + a.byteOffset);
+    return std::vector<float>(at, at + a.count * size_t(tinygltf::GetNumComponentsInType(uint32_t(a.type))));
+  };
+  const std::vector<float> xyz = floats(p.attributes.at("POSITION"));
+  const std::vector<float> uv = floats(p.attributes.at("TEXCOORD_0"));
+  // The left edge's bottom and top vertices.
+  size_t bottom = 0, top = 0;
+  for (size_t i = 0; i < uv.size() / 2; ++i) {
+    if (xyz[3 * i] > 0.5f) continue;
+    (xyz[3 * i + 1] < 0.5f ? bottom : top) = i;
+  }
+  auto colourAt = [&](double height) {  // a fraction of the wall's height on its left edge
+    const double v = uv[2 * bottom + 1] + (uv[2 * top + 1] - uv[2 * bottom + 1]) * height;
+    const size_t row = size_t((v - std::floor(v)) * image.height);
+    const unsigned char* pixel = &image.image[row * size_t(image.width) * size_t(image.component)];
+    return pixel[0] > pixel[2] ? "red" : "blue";
+  };
+  EXPECT_STREQ(colourAt(0.75), "red");
+  EXPECT_STREQ(colourAt(0.25), "blue");
 }
 
 // A document that does not load, a name that is no glTF name and a folder that cannot be
