@@ -15,25 +15,12 @@
 
 namespace {
 
-std::vector<std::string> importArgs(const std::string& folder, const std::string& scene,
-                                    std::vector<std::string> extra = {}) {
-  std::vector<std::string> args = {TALVO_BINARY_DIR "/talvo", "--prefs", folder + "/prefs", "--documents",
-                                   folder + "/documents", "import", scene, "--mode", "new"};
-  args.insert(args.end(), extra.begin(), extra.end());
-  return args;
-}
-
 double megabytes(const std::string& file) { return double(std::filesystem::file_size(file)) / 1e6; }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int64_t polygons = 2000000;
-  int runs = 3;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--polygons") == 0) polygons = std::atoll(argv[i + 1]);
-    if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
-  }
+  const auto [polygons, runs] = talvo_bench::parseRunOptions(argc, argv);
   constexpr int32_t kRepeats = 10000;
   const talvo_bench::BenchSceneFile plain("export_plain", polygons);
   const talvo_bench::BenchSceneFile repeated("export_repeated", polygons, false, kRepeats);
@@ -44,8 +31,8 @@ int main(int argc, char** argv) {
   // see the machine alike.
   talvo_bench::Measure import, withExport;
   for (int i = 0; i < runs; ++i) {
-    const talvo_bench::Measure a = talvo_bench::bestOf(1, importArgs(folder, plain.scene()));
-    const talvo_bench::Measure b = talvo_bench::bestOf(1, importArgs(folder, plain.scene(), {"-o", glb}));
+    const talvo_bench::Measure a = talvo_bench::bestOf(1, talvo_bench::importArgs(folder, plain.scene()));
+    const talvo_bench::Measure b = talvo_bench::bestOf(1, talvo_bench::importArgs(folder, plain.scene(), {"-o", glb}));
     if (i == 0 || a.seconds < import.seconds) import = a;
     if (i == 0 || b.seconds < withExport.seconds) withExport = b;
   }
@@ -60,8 +47,8 @@ int main(int argc, char** argv) {
 
   // Sizes with instances on: the building, and the building with the repeats.
   const std::string without = folder + "/plain.glb", with = folder + "/repeated.glb";
-  talvo_bench::bestOf(1, importArgs(folder, plain.scene(), {"--instances", "instances", "-o", without}));
-  talvo_bench::bestOf(1, importArgs(folder, repeated.scene(), {"--instances", "instances", "-o", with}));
+  talvo_bench::bestOf(1, talvo_bench::importArgs(folder, plain.scene(), {"--instances", "instances", "-o", without}));
+  talvo_bench::bestOf(1, talvo_bench::importArgs(folder, repeated.scene(), {"--instances", "instances", "-o", with}));
   std::printf(".glb with instances:              %.1f MB\n", megabytes(without));
   std::printf(".glb with %d more instances:   %.1f MB (%.0f bytes each)\n", kRepeats, megabytes(with),
               (megabytes(with) - megabytes(without)) * 1e6 / kRepeats);

@@ -24,21 +24,14 @@
 namespace {
 
 std::vector<std::string> importArgs(const std::string& folder, const std::string& scene, bool optimizing) {
-  std::vector<std::string> args = {TALVO_BINARY_DIR "/talvo", "--prefs", folder + "/prefs", "--documents",
-                                   folder + "/documents", "import", scene, "--mode", "new"};
-  if (!optimizing) args.insert(args.end(), {"--set", "optimize=0", "--set", "untriangulate=0"});
-  return args;
+  if (optimizing) return talvo_bench::importArgs(folder, scene);
+  return talvo_bench::importArgs(folder, scene, {"--set", "optimize=0", "--set", "untriangulate=0"});
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int64_t polygons = 2000000;
-  int runs = 3;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--polygons") == 0) polygons = std::atoll(argv[i + 1]);
-    if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
-  }
+  const auto [polygons, runs] = talvo_bench::parseRunOptions(argc, argv);
   const talvo_bench::BenchSceneFile half("import_half", polygons / 2);
   const talvo_bench::BenchSceneFile full("import_full", polygons, true);
   const std::string folder = std::filesystem::path(full.scene()).parent_path().string();

@@ -6,7 +6,10 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -54,6 +57,30 @@ inline Measure bestOf(int runs, const std::vector<std::string>& args) {
     if (i == 0 || m.seconds < best.seconds) best = m;
   }
   return best;
+}
+
+// talvo importing a scene into a new document, with preferences and documents folders in
+// `folder`, and further arguments.
+inline std::vector<std::string> importArgs(const std::string& folder, const std::string& scene,
+                                           const std::vector<std::string>& extra = {}) {
+  std::vector<std::string> args = {TALVO_BINARY_DIR "/talvo", "--prefs", folder + "/prefs", "--documents",
+                                   folder + "/documents", "import", scene, "--mode", "new"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  return args;
+}
+
+// The options of the whole-run benchmarks: --polygons N (2,000,000) and --runs R (3).
+struct RunOptions {
+  int64_t polygons = 2000000;
+  int runs = 3;
+};
+inline RunOptions parseRunOptions(int argc, char** argv) {
+  RunOptions o;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--polygons") == 0) o.polygons = std::atoll(argv[i + 1]);
+    if (std::strcmp(argv[i], "--runs") == 0) o.runs = std::max(1, std::atoi(argv[i + 1]));
+  }
+  return o;
 }
 
 }  // namespace talvo_bench
