@@ -57,6 +57,9 @@ const char* punctualType(int32_t kind) {
 constexpr double kDefaultSpotOuter = 30.0 * std::numbers::pi / 180.0;
 constexpr double kNoFalloffDistance = 10.0;  // metres
 constexpr double kFilmAspect = 1.5;          // a 36 × 24 frame
+// The largest buffer a .glb can frame, with room for its JSON.
+constexpr size_t kLargestBuffer = 0xFFFFFFFFu - (64u << 20);
+
 // The camera's clipping range, in metres: a few centimetres to well past a town.
 constexpr double kCameraNear = 0.05;
 constexpr double kCameraFar = 10000.0;
@@ -753,6 +756,9 @@ bool exportGltf(const BaseDocument& document, const Filename& name, String* outE
   try {
     Exporter exporter(document, out, binary, warn);
     const tinygltf::Model model = exporter.build();
+    // Lengths in a .glb, and those of buffers, are 32-bit.
+    if (!model.buffers.empty() && model.buffers[0].data.size() > kLargestBuffer)
+      return fail("the document's geometry and pictures are larger than a glTF buffer can hold (4 GiB)");
     {
       std::ofstream stream(part, std::ios::binary | std::ios::trunc);
       if (!stream) return fail("cannot write " + part.string() + ": " + std::strerror(errno));
