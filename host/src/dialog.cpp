@@ -1,9 +1,13 @@
 #include "host/dialog.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <fstream>
+#include <numbers>
 
 #include "host/app.h"
+#include "host/userarea.h"
 #include "state.h"
 #include "value_json.h"
 
@@ -23,7 +27,8 @@ DialogHost& dialogHost() {
 bool kindFromText(const std::string& text, GadgetKind& out) {
   static const std::pair<const char*, GadgetKind> kKinds[] = {
       {"group", GadgetKind::group},     {"static", GadgetKind::staticText}, {"check", GadgetKind::check},
-      {"radio", GadgetKind::radio},     {"number", GadgetKind::number},     {"integer", GadgetKind::integer},
+      {"radio", GadgetKind::radio},     {"number", GadgetKind::number},     {"angle", GadgetKind::angle},
+      {"integer", GadgetKind::integer},
       {"text", GadgetKind::text},       {"filename", GadgetKind::filename}, {"popup", GadgetKind::popup},
       {"button", GadgetKind::button},   {"userarea", GadgetKind::userArea}, {"list", GadgetKind::list}};
   for (const auto& [name, kind] : kKinds) {
@@ -32,6 +37,49 @@ bool kindFromText(const std::string& text, GadgetKind& out) {
       return true;
     }
   }
+  return false;
+}
+
+const char* kindName(GadgetKind kind) {
+  switch (kind) {
+    case GadgetKind::group: return "group";
+    case GadgetKind::staticText: return "static";
+    case GadgetKind::check: return "check";
+    case GadgetKind::radio: return "radio";
+    case GadgetKind::number: return "number";
+    case GadgetKind::angle: return "angle";
+    case GadgetKind::integer: return "integer";
+    case GadgetKind::text: return "text";
+    case GadgetKind::filename: return "filename";
+    case GadgetKind::popup: return "popup";
+    case GadgetKind::button: return "button";
+    case GadgetKind::userArea: return "userarea";
+    case GadgetKind::list: return "list";
+  }
+  return "gadget";
+}
+
+constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
+
+// A number as a person reads it: up to ten significant digits, no trailing zeros.
+String numberText(double v) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.10g", v + 0.0);
+  return text;
+}
+
+// How a person sees a number gadget's value: angles in degrees.
+double shown(const Gadget& g, double v) { return g.kind == GadgetKind::angle ? v * kDegreesPerRadian : v; }
+
+String gadgetName(const GeDialog& dialog, const Gadget& g) {
+  const auto* modal = dynamic_cast<const GeModalDialog*>(&dialog);
+  String name = "dialog " + int32ToString(modal ? modal->resourceId() : 0) + ": gadget " + int32ToString(g.id);
+  if (!g.caption.empty()) name += " (" + g.caption + ")";
+  return name;
+}
+
+bool refuse(String* outError, const String& why) {
+  if (outError) *outError = why;
   return false;
 }
 
@@ -117,6 +165,20 @@ bool GeDialog::getFloat(int32_t id, double& out) const {
   return true;
 }
 
+bool GeDialog::setDegree(int32_t id, double radians, double minimumDegrees, double maximumDegrees,
+                         double stepDegrees) {
+  return setFloat(id, radians, minimumDegrees / kDegreesPerRadian, maximumDegrees / kDegreesPerRadian,
+                  stepDegrees / kDegreesPerRadian);
+}
+
+bool GeDialog::setInt32Limits(int32_t id, int32_t value, int32_t minimum, int32_t maximum) {
+  Gadget* g = gadget(id);
+  if (!g) return false;
+  g->minimum = minimum, g->maximum = maximum, g->step = 1.0;
+  g->value = HostValue::integer(std::clamp(value, minimum, maximum));
+  return true;
+}
+
 bool GeDialog::setString(int32_t id, const String& value) {
   Gadget* g = gadget(id);
   if (!g) return false;
@@ -159,6 +221,60 @@ bool GeDialog::addChild(int32_t id, int32_t childId, const String& text) {
   return true;
 }
 
+bool GeDialog::listSetColumns(int32_t id, const std::vector<ListColumn>& columns) {
+  Gadget* g = gadget(id);
+  if (!g || g->kind != GadgetKind::list) return false;
+  g->columns = columns;
+  return true;
+}
+
+bool GeDialog::listSetItem(int32_t id, int32_t row, const Container& values) {
+  Gadget* g = gadget(id);
+  if (!g || g->kind != GadgetKind::list) return false;
+  for (auto& [r, v] : g->rows) {
+    if (r == row) {
+      v = values;
+      return true;
+    }
+  }
+  g->rows.emplace_back(row, values);
+  return true;
+}
+
+bool GeDialog::listRemoveAll(int32_t id) {
+  Gadget* g = gadget(id);
+  if (!g || g->kind != GadgetKind::list) return false;
+  g->rows.clear();
+  g->selection.clear();
+  return true;
+}
+
+bool GeDialog::listSetSelection(int32_t id, const std::vector<int32_t>& rows) {
+  Gadget* g = gadget(id);
+  if (!g || g->kind != GadgetKind::list) return false;
+  g->selection.clear();
+  for (const auto& [r, v] : g->rows)
+    if (std::find(rows.begin(), rows.end(), r) != rows.end()) g->selection.push_back(r);
+  return true;
+}
+
+std::vector<int32_t> GeDialog::listGetSelection(int32_t id) const {
+  const Gadget* g = findGadget(id);
+  return g ? g->selection : std::vector<int32_t>{};
+}
+
+int32_t GeDialog::listRowCount(int32_t id) const {
+  const Gadget* g = findGadget(id);
+  return g ? int32_t(g->rows.size()) : 0;
+}
+
+bool GeDialog::attachUserArea(int32_t id, GeUserArea& area) {
+  Gadget* g = gadget(id);
+  if (!g || g->kind != GadgetKind::userArea) return false;
+  g->userArea = &area;
+  return true;
+}
+
 void GeDialog::enable(int32_t id, bool enabled) {
   if (Gadget* g = gadget(id)) g->enabled = enabled;
 }
@@ -176,6 +292,12 @@ bool GeModalDialog::open() {
     return false;
   }
   initValues();
+  // The host lays out and draws the user areas at the size they ask for.
+  for (int32_t id : gadgetOrder()) {
+    const Gadget* g = findGadget(id);
+    int32_t width = 0, height = 0;
+    if (g->userArea && g->userArea->getMinSize(width, height)) drawUserArea(*g->userArea, width, height);
+  }
   if (dialogHost().user) dialogHost().user(*this);
   // A user who walks away cancels.
   if (open_) close(false);
@@ -197,27 +319,62 @@ bool GeModalDialog::command(int32_t id, const Container& message) {
   return true;
 }
 
-bool userSet(GeModalDialog& dialog, int32_t id, const HostValue& value) {
+bool userSet(GeModalDialog& dialog, int32_t id, const HostValue& value, String* outError) {
   const Gadget* g = dialog.findGadget(id);
-  if (!g || !g->enabled || !dialog.isOpen()) return false;
-  switch (value.type()) {
-    case kValueInteger:
-      if (g->kind == GadgetKind::number) {
-        dialog.setFloat(id, double(value.getInt32()));
+  if (!g) return refuse(outError, "dialog " + int32ToString(dialog.resourceId()) + ": no gadget " + int32ToString(id));
+  const String name = gadgetName(dialog, *g);
+  if (!dialog.isOpen()) return refuse(outError, name + ": the dialog is not open");
+  if (!g->enabled) return refuse(outError, name + " is disabled");
+  const bool numeric = value.type() == kValueInteger || value.type() == kValueReal;
+  const double number = value.type() == kValueInteger ? double(value.getInt32()) : numeric ? value.getReal() : 0.0;
+  switch (g->kind) {
+    case GadgetKind::check:
+    case GadgetKind::radio:
+      if (!numeric || (number != 0.0 && number != 1.0)) return refuse(outError, name + " takes 0 or 1");
+      dialog.setInt32(id, int32_t(number));
+      break;
+    case GadgetKind::number:
+    case GadgetKind::angle:
+    case GadgetKind::integer: {
+      if (!numeric || !std::isfinite(number)) return refuse(outError, name + " takes a number");
+      if (g->kind == GadgetKind::integer && number != std::floor(number))
+        return refuse(outError, name + " takes a whole number, not " + numberText(number));
+      // Limits as the person sees them, with room for the rounding of degrees.
+      const double low = shown(*g, g->minimum), high = shown(*g, g->maximum);
+      const double slack = 1e-9 * std::max({1.0, std::abs(low), std::abs(high)});
+      if (g->hasLimits() && (number < low - slack || number > high + slack))
+        return refuse(outError, name + " takes " + numberText(low) + " to " + numberText(high) + ", not " +
+                                    numberText(number));
+      const double stored = g->kind == GadgetKind::angle ? number / kDegreesPerRadian : number;
+      if (g->kind == GadgetKind::integer) {
+        dialog.setInt32(id, int32_t(number));
       } else {
-        dialog.setInt32(id, value.getInt32());
+        dialog.setFloat(id, stored);
       }
       break;
-    case kValueReal:
-      if (g->kind == GadgetKind::number) {
-        dialog.setFloat(id, value.getReal());
+    }
+    case GadgetKind::popup: {
+      const bool entry = numeric && std::any_of(g->children.begin(), g->children.end(), [&](const auto& c) {
+        return c.first >= 0 && double(c.first) == number;
+      });
+      if (!entry) return refuse(outError, name + " has no entry " + (numeric ? numberText(number) : value.getString()));
+      dialog.setInt32(id, int32_t(number));
+      break;
+    }
+    case GadgetKind::text:
+      if (value.type() != kValueString) return refuse(outError, name + " takes a text");
+      dialog.setString(id, value.getString());
+      break;
+    case GadgetKind::filename:
+      if (value.type() == kValueString) {
+        dialog.setFilename(id, Filename(value.getString()));
+      } else if (value.type() == kValueFilename) {
+        dialog.setFilename(id, value.getFilename());
       } else {
-        dialog.setInt32(id, int32_t(value.getReal()));
+        return refuse(outError, name + " takes a file name");
       }
       break;
-    case kValueString: dialog.setString(id, value.getString()); break;
-    case kValueFilename: dialog.setFilename(id, value.getFilename()); break;
-    default: return false;
+    default: return refuse(outError, name + " takes no value");
   }
   Container message;
   message.setValue(0, value);
@@ -225,12 +382,114 @@ bool userSet(GeModalDialog& dialog, int32_t id, const HostValue& value) {
   return true;
 }
 
-bool userPress(GeModalDialog& dialog, int32_t id) {
+bool userPress(GeModalDialog& dialog, int32_t id, String* outError) {
   const Gadget* g = dialog.findGadget(id);
   const bool standard = id == kDialogOk || id == kDialogCancel;
-  if (!dialog.isOpen() || (!standard && (!g || !g->enabled))) return false;
+  if (!dialog.isOpen()) return refuse(outError, "dialog " + int32ToString(dialog.resourceId()) + " is not open");
+  if (!standard && !g)
+    return refuse(outError, "dialog " + int32ToString(dialog.resourceId()) + ": no gadget " + int32ToString(id));
+  if (!standard && !g->enabled) return refuse(outError, gadgetName(dialog, *g) + " is disabled");
   dialog.command(id, Container());
   return true;
+}
+
+bool userSelect(GeModalDialog& dialog, int32_t id, const std::vector<int32_t>& rows, String* outError) {
+  const Gadget* g = dialog.findGadget(id);
+  if (!g || g->kind != GadgetKind::list)
+    return refuse(outError, "dialog " + int32ToString(dialog.resourceId()) + ": no list " + int32ToString(id));
+  const String name = gadgetName(dialog, *g);
+  if (!dialog.isOpen()) return refuse(outError, name + ": the dialog is not open");
+  if (!g->enabled) return refuse(outError, name + " is disabled");
+  for (int32_t r : rows) {
+    if (std::none_of(g->rows.begin(), g->rows.end(), [&](const auto& row) { return row.first == r; }))
+      return refuse(outError, name + " has no row " + int32ToString(r));
+  }
+  dialog.listSetSelection(id, rows);
+  Container message;
+  message.setInt32(kListMessageKey, kListSelectionChanged);
+  dialog.command(id, message);
+  return true;
+}
+
+String describeDialog(const GeDialog& dialog) {
+  const auto* modal = dynamic_cast<const GeModalDialog*>(&dialog);
+  String text = "dialog " + int32ToString(modal ? modal->resourceId() : 0) + " \"" + dialog.getTitle() + "\"\n";
+  for (int32_t id : dialog.gadgetOrder()) {
+    const Gadget& g = *dialog.findGadget(id);
+    text += "  " + int32ToString(id) + " " + kindName(g.kind) + " \"" + g.caption + "\"";
+    const HostValue& v = g.value;
+    switch (g.kind) {
+      case GadgetKind::check:
+      case GadgetKind::radio: text += v.getInt32() ? ": on" : ": off"; break;
+      case GadgetKind::number:
+      case GadgetKind::angle:
+      case GadgetKind::integer: {
+        const double n = v.type() == kValueInteger ? double(v.getInt32()) : v.getReal();
+        const char* degrees = g.kind == GadgetKind::angle ? "\u00b0" : "";
+        text += ": " + numberText(shown(g, n)) + degrees;
+        if (g.hasLimits())
+          text += " (" + numberText(shown(g, g.minimum)) + degrees + " to " + numberText(shown(g, g.maximum)) +
+                  degrees + ", step " + numberText(shown(g, g.step)) + degrees + ")";
+        break;
+      }
+      case GadgetKind::popup: {
+        const int32_t chosen = v.type() == kValueReal ? int32_t(v.getReal()) : v.getInt32();
+        String entry;
+        for (const auto& [child, label] : g.children)
+          if (child == chosen && child >= 0) entry = label;
+        text += ": " + int32ToString(chosen) + (entry.empty() ? "" : " " + entry);
+        break;
+      }
+      case GadgetKind::staticText:
+      case GadgetKind::text: text += ": \"" + v.getString() + "\""; break;
+      case GadgetKind::filename:
+        text += ": \"" + (v.type() == kValueString ? v.getString() : v.getFilename().string()) + "\"";
+        break;
+      case GadgetKind::list: text += ": " + int32ToString(int32_t(g.rows.size())) + " rows"; break;
+      case GadgetKind::userArea:
+        if (g.userArea && g.userArea->canvas())
+          text += ": " + int32ToString(g.userArea->getWidth()) + " x " + int32ToString(g.userArea->getHeight());
+        break;
+      default: break;
+    }
+    if (!g.enabled) text += ", disabled";
+    text += "\n";
+    for (const auto& [child, label] : g.children)
+      text += "      " + (child < 0 ? String("----") : int32ToString(child) + " " + label) + "\n";
+    for (const auto& [row, values] : g.rows) {
+      const bool selected = std::find(g.selection.begin(), g.selection.end(), row) != g.selection.end();
+      text += String("    ") + (selected ? "* " : "  ") + int32ToString(row);
+      for (const ListColumn& c : g.columns) text += " " + values.getString(c.key);
+      text += "\n";
+    }
+  }
+  return text;
+}
+
+namespace {
+
+// The host's own dialog for editing one text.
+class TextInputDialog : public GeModalDialog {
+ public:
+  explicit TextInputDialog(const String& text) : text_(text) {}
+  bool createLayout() override {
+    setResourceId(kTextInputDialog);
+    setTitle("Name");
+    return addGadget(kTextInputGadget, GadgetKind::text, "Name") && addGadget(kDialogOk, GadgetKind::button, "OK") &&
+           addGadget(kDialogCancel, GadgetKind::button, "Cancel");
+  }
+  bool initValues() override { return setString(kTextInputGadget, text_); }
+
+ private:
+  String text_;
+};
+
+}  // namespace
+
+bool renameDialog(String& text) {
+  TextInputDialog dialog(text);
+  if (!dialog.open()) return false;
+  return dialog.getString(kTextInputGadget, text);
 }
 
 bool fileSelectLoad(Filename& outName, const String& title) {

@@ -30,6 +30,8 @@ struct HostState {
   std::vector<app::ShownBox> shownBoxes;
   std::deque<int32_t> queuedAnswers;
   std::function<int32_t(int32_t, const String&)> boxResponder;
+  std::vector<String> openedWithDefault;
+  std::function<bool(const String&)> defaultApplication;
 
   // Memory.
   int64_t allocations = 0;

@@ -56,6 +56,12 @@ bool isKeyHeld(int32_t key) {
   return s.keySource && s.keySource(key);
 }
 
+bool openWithDefaultApplication(const String& pathOrAddress) {
+  HostState& s = state();
+  s.openedWithDefault.push_back(pathOrAddress);
+  return !s.defaultApplication || s.defaultApplication(pathOrAddress);
+}
+
 int32_t messageBox(int32_t style, const String& text) {
   HostState& s = state();
   s.shownBoxes.push_back({style, text});
@@ -138,8 +144,14 @@ void reset() {
   s.shownBoxes.clear();
   s.queuedAnswers.clear();
   s.boxResponder = nullptr;
+  s.openedWithDefault.clear();
+  s.defaultApplication = nullptr;
   s.failAt = 0;
 }
+
+const std::vector<String>& openedWithDefaultApplication() { return state().openedWithDefault; }
+
+void setDefaultApplication(std::function<bool(const String&)> open) { state().defaultApplication = std::move(open); }
 
 }  // namespace app
 

@@ -116,6 +116,10 @@ Json valueToJson(const HostValue& value, const JsonLinks& links) {
       return value.getString();
     case kValueFilename:
       return Json{{"filename", value.getFilename().string()}};
+    case kValueContainer: {
+      const Container& c = *value.getContainer();
+      return Json{{"container", containerToJson(c, links)}, {"id", c.id()}};
+    }
     case kCustomObjectLink: {
       const uint64_t id = static_cast<const ObjectLink*>(value.getCustom())->target;
       return Json{{"link", links.save ? links.save(id) : Json(id)}};
@@ -155,6 +159,10 @@ bool valueFromJson(const Json& json, HostValue& outValue, const JsonLinks& links
   } else if (json.is_object() && json.contains("link")) {
     const uint64_t id = links.load ? links.load(json["link"]) : json["link"].get<uint64_t>();
     outValue = HostValue::custom(std::make_unique<ObjectLink>(id));
+  } else if (json.is_object() && json.contains("container")) {
+    Container c(json.contains("id") && json["id"].is_number_integer() ? json["id"].get<int32_t>() : 0);
+    if (!containerFromJson(json["container"], c, links)) return false;
+    outValue = HostValue::container(c);
   } else if (json.is_object() && json.contains("custom")) {
     const auto it = customCodecs().find(json["custom"].get<int32_t>());
     if (it == customCodecs().end()) return false;

@@ -9,6 +9,7 @@
 //   string      a JSON string
 //   file name   {"filename": "tex/wood.png"}
 //   link        {"link": <the linked object, as the caller writes it>}
+//   container   {"container": <container>, "id": <its id>}
 //   custom data {"custom": <type id>, ...its fields}
 //   container   an object keyed by parameter id, in the container's order
 #pragma once

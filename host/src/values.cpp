@@ -8,6 +8,13 @@ HostValue HostValue::custom(std::unique_ptr<CustomData> v) {
   return value;
 }
 
+HostValue HostValue::container(const Container& v) { return custom(std::make_unique<ContainerData>(v)); }
+
+const Container* HostValue::getContainer() const {
+  const auto* data = dynamic_cast<const ContainerData*>(getCustom());
+  return data ? &data->container : nullptr;
+}
+
 HostValue::HostValue(const HostValue& other) {
   *this = other;
 }
@@ -130,6 +137,11 @@ String Container::getString(int32_t id, const String& preset) const {
 Filename Container::getFilename(int32_t id, const Filename& preset) const {
   const HostValue* v = getValue(id);
   return v && v->type() == kValueFilename ? v->getFilename() : preset;
+}
+
+const Container* Container::getContainer(int32_t id) const {
+  const HostValue* v = getValue(id);
+  return v ? v->getContainer() : nullptr;
 }
 
 bool Container::remove(int32_t id) {

@@ -53,6 +53,11 @@ void clearShownBoxes();
 void queueAnswers(std::vector<int32_t> answers);
 void setBoxResponder(std::function<int32_t(int32_t style, const String& text)> responder);
 
+// What the plug-in asked the system to open with its default application, in order, and
+// who opens it (none: nothing is opened, and the request counts as done).
+const std::vector<String>& openedWithDefaultApplication();
+void setDefaultApplication(std::function<bool(const String& pathOrAddress)> open);
+
 // Memory: the allocation `n` allocations from now fails (1 = the next one); 0 disables.
 void failAllocationAt(int64_t n);
 int64_t allocationCount();

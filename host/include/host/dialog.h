@@ -5,8 +5,15 @@
 //
 // Dialog resources are "res/dialogs/<id>.json" in the plug-in's resource folder:
 //   {"title": "...", "gadgets": [{"id": 12405, "kind": "number", "caption": "Scale"}, ...]}
-// with kinds group, static, check, radio, number, integer, text, filename, popup, button,
-// userarea, list.
+// with kinds group, static, check, radio, number, angle, integer, text, filename, popup,
+// button, userarea, list.
+//
+// Values by kind: check and radio an integer 0 or 1; number a real within its limits;
+// angle a real in radians, which a person sees and types in degrees; integer an integer
+// within its limits; popup the child id of the chosen entry; text and static a string;
+// filename a file name; list rows of containers (a text per column key) with a set of
+// selected rows. Groups, buttons and user areas hold no value; everything can be enabled
+// and disabled.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +31,34 @@ namespace host {
 constexpr int32_t kDialogOk = 1;
 constexpr int32_t kDialogCancel = 2;
 
-enum class GadgetKind { group, staticText, check, radio, number, integer, text, filename, popup, button, userArea, list };
+enum class GadgetKind {
+  group,
+  staticText,
+  check,
+  radio,
+  number,
+  angle,
+  integer,
+  text,
+  filename,
+  popup,
+  button,
+  userArea,
+  list
+};
+
+class GeUserArea;
+
+// A list column: its key (a four-character code such as 'name') and what it shows.
+constexpr int32_t kListColumnText = 1;
+struct ListColumn {
+  int32_t key = 0;
+  int32_t type = kListColumnText;
+};
+
+// The message of a list's command when its selection changed: key 'meva', value 100.
+constexpr int32_t kListMessageKey = 0x6D657661;  // 'meva'
+constexpr int32_t kListSelectionChanged = 100;
 
 struct Gadget {
   int32_t id = 0;
@@ -32,8 +66,14 @@ struct Gadget {
   String caption;
   HostValue value;
   bool enabled = true;
-  double minimum = 0.0, maximum = 0.0, step = 0.0;  // numbers; 0 and 0: no limits
-  std::vector<std::pair<int32_t, String>> children;  // popup entries: child id, text
+  double minimum = 0.0, maximum = 0.0, step = 0.0;  // numbers, angles, integers; 0 and 0: no limits
+  std::vector<std::pair<int32_t, String>> children;  // popup entries: child id, text (-1: separator)
+  std::vector<ListColumn> columns;                   // lists
+  std::vector<std::pair<int32_t, Container>> rows;   // lists: row id, a value per column key
+  std::vector<int32_t> selection;                    // lists: selected row ids, in row order
+  GeUserArea* userArea = nullptr;                    // user areas: what draws them
+
+  bool hasLimits() const { return minimum != 0.0 || maximum != 0.0; }
 };
 
 class GeDialog {
@@ -65,6 +105,10 @@ class GeDialog {
   bool getInt32(int32_t id, int32_t& out) const;
   bool setFloat(int32_t id, double value, double minimum = 0.0, double maximum = 0.0, double step = 0.0);
   bool getFloat(int32_t id, double& out) const;
+  // An angle in radians, with limits and step in degrees (as a person sees them).
+  bool setDegree(int32_t id, double radians, double minimumDegrees, double maximumDegrees, double stepDegrees);
+  // An integer with limits.
+  bool setInt32Limits(int32_t id, int32_t value, int32_t minimum, int32_t maximum);
   bool setString(int32_t id, const String& value);
   bool getString(int32_t id, String& out) const;
   bool setFilename(int32_t id, const Filename& value);
@@ -72,6 +116,17 @@ class GeDialog {
   // Popup entries.
   bool freeChildren(int32_t id);
   bool addChild(int32_t id, int32_t childId, const String& text);
+
+  // List views: columns, rows by id (set again to change one), and the selection.
+  bool listSetColumns(int32_t id, const std::vector<ListColumn>& columns);
+  bool listSetItem(int32_t id, int32_t row, const Container& values);
+  bool listRemoveAll(int32_t id);
+  bool listSetSelection(int32_t id, const std::vector<int32_t>& rows);
+  std::vector<int32_t> listGetSelection(int32_t id) const;
+  int32_t listRowCount(int32_t id) const;
+
+  // Lets a user area draw the gadget; the dialog does not own it.
+  bool attachUserArea(int32_t id, GeUserArea& area);
 
   void enable(int32_t id, bool enabled);
   bool isEnabled(int32_t id) const;
@@ -98,6 +153,12 @@ class GeModalDialog : public GeDialog {
   // knows which dialog it works.
   int32_t resourceId() const { return resourceId_; }
 
+ protected:
+  // For dialogs the host builds in code.
+  void setResourceId(int32_t id) { resourceId_ = id; }
+
+ public:
+
   // The buttons confirm and cancel close the dialog unless a subclass handles them.
   bool command(int32_t id, const Container& message) override;
 
@@ -113,10 +174,28 @@ class GeModalDialog : public GeDialog {
 using DialogUser = std::function<void(GeModalDialog& dialog)>;
 
 // The user's actions, applied through the dialog's own command handling: the value goes
-// into the gadget (if the gadget is enabled), then the gadget's command is delivered.
-// False when the gadget does not exist or is disabled.
-bool userSet(GeModalDialog& dialog, int32_t id, const HostValue& value);
-bool userPress(GeModalDialog& dialog, int32_t id);
+// into the gadget as a person would type or pick it, then the gadget's command is
+// delivered. An angle is given in degrees; a number must lie within the gadget's limits; a
+// popup takes the child id of one of its entries. False, with the reason naming the
+// gadget in *outError, when the gadget does not exist, is disabled, or does not take the
+// value; nothing changes then.
+bool userSet(GeModalDialog& dialog, int32_t id, const HostValue& value, String* outError = nullptr);
+bool userPress(GeModalDialog& dialog, int32_t id, String* outError = nullptr);
+// Selects rows of a list (replacing the selection) and delivers the list's command with
+// the selection-changed message.
+bool userSelect(GeModalDialog& dialog, int32_t id, const std::vector<int32_t>& rows, String* outError = nullptr);
+
+// The dialog as a person sees it: its title, then every gadget in layout order with its
+// caption, value (angles in degrees, popups with their entries, lists with their rows and
+// selection) and whether it is disabled; one gadget per line.
+String describeDialog(const GeDialog& dialog);
+
+// The host's text-input dialog: shows the text for editing; true with the edited text
+// when the user confirms. Its resource id is kTextInputDialog; the text is gadget
+// kTextInputGadget.
+constexpr int32_t kTextInputDialog = -1;
+constexpr int32_t kTextInputGadget = 1000;
+bool renameDialog(String& text);
 
 // The host's file selection for loading a file; false when the user cancels.
 bool fileSelectLoad(Filename& outName, const String& title);

@@ -38,6 +38,10 @@ constexpr int32_t kAnswerYes = 6;
 constexpr int32_t kAnswerNo = 7;
 int32_t messageBox(int32_t style, const String& text);
 
+// Asks the system to open a file or an address with its default application (a web
+// browser for a page); false when it cannot.
+bool openWithDefaultApplication(const String& pathOrAddress);
+
 // Tells the host that the scene changed, so it redraws when it can.
 void eventAdd();
 

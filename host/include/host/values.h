@@ -19,6 +19,8 @@ constexpr int32_t kValueReal = 19;
 constexpr int32_t kValueVector = 23;
 constexpr int32_t kValueString = 130;
 constexpr int32_t kValueFilename = 131;
+// A container held as a value (custom data of its own type id).
+constexpr int32_t kValueContainer = 1;
 // Custom data types carry their own id as the tag, for example the gradient.
 constexpr int32_t kCustomGradient = 1000481;
 
@@ -38,6 +40,8 @@ class CustomData {
   virtual bool equals(const CustomData& other) const = 0;
 };
 
+class Container;
+
 class HostValue {
  public:
   HostValue() = default;
@@ -47,6 +51,7 @@ class HostValue {
   static HostValue string(String v) { return HostValue(std::move(v)); }
   static HostValue filename(Filename v) { return HostValue(std::move(v)); }
   static HostValue custom(std::unique_ptr<CustomData> v);
+  static HostValue container(const Container& v);
 
   HostValue(const HostValue& other);
   HostValue& operator=(const HostValue& other);
@@ -63,6 +68,8 @@ class HostValue {
   const String& getString() const;
   const Filename& getFilename() const;
   const CustomData* getCustom() const;
+  // The container of a container value; nullptr for any other value.
+  const Container* getContainer() const;
 
   friend bool operator==(const HostValue& a, const HostValue& b);
 
@@ -91,6 +98,7 @@ class Container {
   void setVector(int32_t id, Vector v) { setValue(id, HostValue::vector(v)); }
   void setString(int32_t id, String v) { setValue(id, HostValue::string(std::move(v))); }
   void setFilename(int32_t id, Filename v) { setValue(id, HostValue::filename(std::move(v))); }
+  void setContainer(int32_t id, const Container& v) { setValue(id, HostValue::container(v)); }
 
   // nullptr when the id is not set.
   const HostValue* getValue(int32_t id) const;
@@ -101,6 +109,8 @@ class Container {
   Vector getVector(int32_t id, Vector preset = {}) const;
   String getString(int32_t id, const String& preset = {}) const;
   Filename getFilename(int32_t id, const Filename& preset = {}) const;
+  // nullptr when the id holds no container.
+  const Container* getContainer(int32_t id) const;
 
   bool remove(int32_t id);
   void clear() { entries_.clear(); }
@@ -112,6 +122,18 @@ class Container {
  private:
   int32_t id_;
   std::vector<std::pair<int32_t, HostValue>> entries_;
+};
+
+// The custom data of a container value.
+class ContainerData : public CustomData {
+ public:
+  explicit ContainerData(Container c) : container(std::move(c)) {}
+  int32_t typeId() const override { return kValueContainer; }
+  std::unique_ptr<CustomData> clone() const override { return std::make_unique<ContainerData>(*this); }
+  bool equals(const CustomData& other) const override {
+    return container == static_cast<const ContainerData&>(other).container;
+  }
+  Container container;
 };
 
 }  // namespace host
