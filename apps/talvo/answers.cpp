@@ -2,77 +2,20 @@
 
 #include <cstdio>
 
+#include "talvo_import_c4d_dialog.h"
 #include "talvo_import_c4d_options.h"
 
 namespace talvo_app {
 namespace {
 
-constexpr int32_t kOptionsDialog = 11000;
-constexpr int32_t kInstanceDialog = 20000;
-constexpr int32_t kModeGadgets[] = {11304, 11305, 11306};  // new, merge, update
+constexpr int32_t kModeGadgets[] = {talvo::kGadgetNewDocument, talvo::kGadgetMerge, talvo::kGadgetUpdate};
 constexpr const char* kModeNames[] = {"new", "merge", "update"};
-constexpr int32_t kEarlierImports = 11307;
-constexpr int32_t kInstanceChoice = 20001;
 
 struct Setting {
   int32_t gadget = 0;
-  const talvo::OptionInfo* option = nullptr;  // nullptr: a gadget id that is no option
+  std::string name;  // as given
   std::string value;
 };
-
-bool parseBool(const std::string& text, int32_t& out) {
-  if (text == "1" || text == "true" || text == "on") return out = 1, true;
-  if (text == "0" || text == "false" || text == "off") return out = 0, true;
-  return false;
-}
-
-// The value as an option of that type takes it; false when it is none.
-bool optionValue(talvo::OptionType type, const std::string& text, host::HostValue& out) {
-  bool error = false;
-  switch (type) {
-    case talvo::OptionType::boolean: {
-      int32_t v = 0;
-      if (!parseBool(text, v)) return false;
-      out = host::HostValue::integer(v);
-      return true;
-    }
-    case talvo::OptionType::integer: {
-      const int32_t v = host::toInt32(text, &error);
-      out = host::HostValue::integer(v);
-      return !error;
-    }
-    case talvo::OptionType::real: {
-      const double v = host::toReal(text, &error);
-      out = host::HostValue::real(v);
-      return !error;
-    }
-    case talvo::OptionType::string:
-      out = host::HostValue::string(text);
-      return true;
-    case talvo::OptionType::filename:
-      out = host::HostValue::filename(host::Filename(text));
-      return true;
-  }
-  return false;
-}
-
-// The value as a gadget of that kind takes it.
-bool gadgetValue(host::GadgetKind kind, const std::string& text, host::HostValue& out) {
-  switch (kind) {
-    case host::GadgetKind::check:
-    case host::GadgetKind::radio:
-      return optionValue(talvo::OptionType::boolean, text, out);
-    case host::GadgetKind::integer:
-    case host::GadgetKind::popup:
-      return optionValue(talvo::OptionType::integer, text, out);
-    case host::GadgetKind::number:
-      return optionValue(talvo::OptionType::real, text, out);
-    case host::GadgetKind::filename:
-      return optionValue(talvo::OptionType::filename, text, out);
-    default:
-      return optionValue(talvo::OptionType::string, text, out);
-  }
-}
 
 bool parseSetting(const std::string& text, Setting& out, std::string* outError) {
   const size_t eq = text.find('=');
@@ -80,65 +23,126 @@ bool parseSetting(const std::string& text, Setting& out, std::string* outError) 
     if (outError) *outError = "--set " + text + ": expected NAME=VALUE";
     return false;
   }
-  const std::string name = text.substr(0, eq);
+  out.name = text.substr(0, eq);
   out.value = text.substr(eq + 1);
-  if ((out.option = talvo::findOption(name))) {
-    out.gadget = out.option->key;
-  } else {
-    bool error = false;
-    out.gadget = host::toInt32(name, &error);
-    if (error) {
-      if (outError) *outError = "--set " + text + ": no option is named " + name;
+  if (const talvo::OptionInfo* option = talvo::findOption(out.name)) {
+    out.gadget = option->key;
+    return true;
+  }
+  bool error = false;
+  out.gadget = host::toInt32(out.name, &error);
+  if (error && outError) *outError = "--set " + text + ": no option is named " + out.name;
+  return !error;
+}
+
+// The value as a person types it into a gadget of that kind; false when it is none.
+bool typedValue(host::GadgetKind kind, const std::string& text, host::HostValue& out) {
+  bool error = false;
+  switch (kind) {
+    case host::GadgetKind::check:
+    case host::GadgetKind::radio:
+      if (text == "1" || text == "true" || text == "on") return out = host::HostValue::integer(1), true;
+      if (text == "0" || text == "false" || text == "off") return out = host::HostValue::integer(0), true;
       return false;
+    case host::GadgetKind::integer:
+    case host::GadgetKind::popup:
+      out = host::HostValue::integer(host::toInt32(text, &error));
+      return !error;
+    case host::GadgetKind::number:
+    case host::GadgetKind::angle:
+      out = host::HostValue::real(host::toReal(text, &error));
+      return !error;
+    default:
+      out = host::HostValue::string(text);
+      return true;
+  }
+}
+
+host::GadgetKind gadgetKindOf(talvo::OptionGadget kind) {
+  switch (kind) {
+    case talvo::OptionGadget::check: return host::GadgetKind::check;
+    case talvo::OptionGadget::number: return host::GadgetKind::number;
+    case talvo::OptionGadget::angle: return host::GadgetKind::angle;
+    case talvo::OptionGadget::popup: return host::GadgetKind::popup;
+    case talvo::OptionGadget::filename: return host::GadgetKind::filename;
+    default: return host::GadgetKind::text;
+  }
+}
+
+// Works the answers of one dialog; the first one it does not take ends the work.
+class Worker {
+ public:
+  Worker(host::GeModalDialog& dialog, std::vector<std::string>& errors) : dialog_(dialog), errors_(errors) {}
+
+  bool set(int32_t gadget, const host::HostValue& value) { return ok(host::userSet(dialog_, gadget, value, &error_)); }
+  bool press(int32_t gadget) { return ok(host::userPress(dialog_, gadget, &error_)); }
+  bool select(int32_t gadget, int32_t row) { return ok(host::userSelect(dialog_, gadget, {row}, &error_)); }
+  bool fail(const std::string& why) {
+    error_ = why;
+    return ok(false);
+  }
+  // Confirms, or cancels when an answer was not taken.
+  void finish(bool cancel) { host::userPress(dialog_, cancel || failed_ ? host::kDialogCancel : host::kDialogOk); }
+  bool failed() const { return failed_; }
+
+ private:
+  bool ok(bool done) {
+    if (!done) {
+      failed_ = true;
+      errors_.push_back(error_);
     }
-    for (const talvo::OptionInfo& info : talvo::optionTable())
-      if (info.key == out.gadget) out.option = &info;
+    return done;
   }
-  host::HostValue value;
-  if (out.option && !optionValue(out.option->type, out.value, value)) {
-    if (outError) *outError = "--set " + text + ": " + out.value + " is no value of " + out.option->name;
-    return false;
-  }
-  return true;
-}
+  host::GeModalDialog& dialog_;
+  std::vector<std::string>& errors_;
+  host::String error_;
+  bool failed_ = false;
+};
 
-void reportMissing(int32_t dialog, int32_t gadget, const char* answer) {
-  std::fprintf(stderr, "talvo: dialog %d: gadget %d is missing or disabled, %s not given\n", dialog, gadget,
-               answer);
-}
-
-void set(host::GeModalDialog& dialog, int32_t gadget, const host::HostValue& value, const char* answer) {
-  if (!host::userSet(dialog, gadget, value)) reportMissing(dialog.resourceId(), gadget, answer);
-}
-
-void answerOptions(host::GeModalDialog& dialog, const DialogAnswers& answers,
-                   const std::vector<Setting>& settings) {
-  for (size_t i = 0; i < 3; ++i) {
-    if (answers.mode != kModeNames[i]) continue;
-    // The other choices that are on go off first, so the last command the dialog sees is
-    // the choice.
-    for (size_t other = 0; other < 3; ++other) {
-      bool on = false;
-      if (other != i && dialog.getBool(kModeGadgets[other], on) && on)
-        set(dialog, kModeGadgets[other], host::HostValue::integer(0), "--mode");
+void answerOptions(host::GeModalDialog& dialog, const DialogAnswers& answers, std::vector<std::string>& errors) {
+  Worker w(dialog, errors);
+  const int32_t id = dialog.resourceId();
+  for (size_t i = 0; i < 3 && !w.failed(); ++i)
+    if (answers.mode == kModeNames[i]) w.set(kModeGadgets[i], host::HostValue::integer(1));
+  if (!answers.updateTarget.empty() && !w.failed()) {
+    const host::Gadget* list = dialog.findGadget(talvo::kGadgetEarlierImports);
+    int32_t row = -1;
+    for (const auto& [r, values] : list ? list->rows : decltype(list->rows){})
+      if (row < 0 && values.getString(talvo::kColumnName) == answers.updateTarget) row = r;
+    if (row < 0) {
+      w.fail("dialog " + std::to_string(id) + ": no earlier import is named " + answers.updateTarget);
+    } else {
+      w.select(talvo::kGadgetEarlierImports, row);
     }
-    set(dialog, kModeGadgets[i], host::HostValue::integer(1), "--mode");
   }
-  if (!answers.updateTarget.empty())
-    set(dialog, kEarlierImports, host::HostValue::string(answers.updateTarget), "--update-target");
-  for (const Setting& s : settings) {
-    host::HostValue value;
+  if (!answers.preset.empty() && !w.failed()) {
+    const host::Gadget* popup = dialog.findGadget(talvo::kGadgetPresets);
+    int32_t entry = -1;
+    for (const auto& [child, text] : popup ? popup->children : decltype(popup->children){})
+      if (entry < 0 && child >= 0 && text == answers.preset) entry = child;
+    if (entry < 0) {
+      w.fail("dialog " + std::to_string(id) + ": no preset is named " + answers.preset);
+    } else {
+      w.set(talvo::kGadgetPresets, host::HostValue::integer(entry));
+    }
+  }
+  for (const std::string& text : answers.sets) {
+    Setting s;
+    if (w.failed() || !parseSetting(text, s, nullptr)) break;
     const host::Gadget* g = dialog.findGadget(s.gadget);
-    const bool ok =
-        s.option ? optionValue(s.option->type, s.value, value) : g && gadgetValue(g->kind, s.value, value);
-    if (!ok) {
-      std::fprintf(stderr, "talvo: dialog %d: gadget %d does not take %s\n", dialog.resourceId(), s.gadget,
-                   s.value.c_str());
-      continue;
+    host::HostValue value;
+    if (!g) {
+      w.fail("dialog " + std::to_string(id) + ": no gadget " + std::to_string(s.gadget) + " for " + s.name);
+    } else if (!typedValue(g->kind, s.value, value)) {
+      w.fail("dialog " + std::to_string(id) + ": gadget " + std::to_string(s.gadget) + " (" + g->caption +
+             ") does not take " + s.value);
+    } else {
+      w.set(s.gadget, value);
     }
-    set(dialog, s.gadget, value, "--set");
   }
-  host::userPress(dialog, answers.cancel ? host::kDialogCancel : host::kDialogOk);
+  if (!answers.savePreset.empty() && !w.failed()) w.press(talvo::kGadgetPresetNew);
+  if (answers.showDialogs) std::fprintf(stderr, "%s", host::describeDialog(dialog).c_str());
+  w.finish(answers.cancel);
 }
 
 }  // namespace
@@ -151,26 +155,37 @@ bool checkAnswers(const DialogAnswers& answers, std::string* outError) {
   for (const std::string& text : answers.sets) {
     Setting s;
     if (!parseSetting(text, s, outError)) return false;
+    // An option's value must be one its gadget takes at all; its limits the dialog checks.
+    const talvo::OptionInfo* option = talvo::findOption(s.name);
+    host::HostValue value;
+    if (option && !typedValue(gadgetKindOf(option->gadget.kind), s.value, value)) {
+      if (outError) *outError = "--set " + text + ": " + s.value + " is no value of " + s.name;
+      return false;
+    }
   }
   return true;
 }
 
-host::DialogUser makeDialogUser(DialogAnswers answers) {
-  std::vector<Setting> settings;
-  for (const std::string& text : answers.sets) {
-    Setting s;
-    if (parseSetting(text, s, nullptr)) settings.push_back(std::move(s));
-  }
-  return [answers = std::move(answers), settings = std::move(settings)](host::GeModalDialog& dialog) {
+host::DialogUser makeDialogUser(DialogAnswers answers, std::shared_ptr<std::vector<std::string>> outErrors) {
+  return [answers = std::move(answers), errors = std::move(outErrors)](host::GeModalDialog& dialog) {
+    if (answers.showDialogs) std::fprintf(stderr, "%s", host::describeDialog(dialog).c_str());
     switch (dialog.resourceId()) {
-      case kOptionsDialog:
-        answerOptions(dialog, answers, settings);
+      case talvo::kOptionsDialogResource:
+        answerOptions(dialog, answers, *errors);
         break;
-      case kInstanceDialog:
-        if (!answers.instances.empty())
-          set(dialog, kInstanceChoice, host::HostValue::string(answers.instances), "--instances");
-        host::userPress(dialog, host::kDialogOk);
+      case host::kTextInputDialog: {
+        // Only the preset's name is ever asked for.
+        Worker w(dialog, *errors);
+        w.set(host::kTextInputGadget, host::HostValue::string(answers.savePreset));
+        w.finish(false);
         break;
+      }
+      case talvo::kInstanceDialogResource: {
+        Worker w(dialog, *errors);
+        if (!answers.instances.empty()) w.set(talvo::kGadgetInstanceChoice, host::HostValue::string(answers.instances));
+        w.finish(false);
+        break;
+      }
       default:
         break;  // walking away cancels
     }

@@ -1,25 +1,29 @@
 // The answers a person gives in the importer's dialogs, given on the command line and
-// worked into the dialogs as the host's dialog user.
+// worked into the dialogs as the host's dialog user: every answer is a gadget set or a
+// button pressed through the dialog's own command handling, as a person would.
 //
 // Import options dialog (dialog resource 11000), in this order:
-//   --mode new|merge|update   sets the insertion choice 11304, 11305 or 11306 on, after
-//                             setting off the other two where they are on (userSet, so
-//                             the dialog's command sees each change)
-//   --update-target NAME      sets the list of earlier imports 11307 to NAME, the name of
-//                             the entry to select
-//   --set NAME=VALUE          sets the option's gadget: NAME is an option's field name
-//                             (its gadget is the option's key) or a gadget id; VALUE is
-//                             read as the option's type (booleans also as true/false or
-//                             on/off), or, for a gadget id that is no option, by the
-//                             gadget's kind
+//   --mode new|merge|update   chooses the insertion 11304, 11305 or 11306
+//   --update-target NAME      selects the earlier import NAME in the list 11307
+//   --preset NAME             chooses the preset NAME in the preset popup 11404
+//   --set NAME=VALUE          sets an option's gadget (NAME is the option's field name or
+//                             a gadget id) as a person types it: check boxes take 1/0,
+//                             true/false or on/off, angles degrees, popups an entry's
+//                             number, numbers must keep the gadget's limits
+//   --save-preset NAME        presses "New" (11408) and names the preset NAME in the
+//                             text-input dialog
 //   --cancel                  presses cancel (2); otherwise the user presses confirm (1)
-//   --preset NAME             accepted and not applied yet
 // Instance dialog (dialog resource 20000): --instances CHOICE goes as text into gadget
 // 20001, then the user presses confirm (1).
-// Any other dialog is left without an answer, which cancels it. A gadget that is missing
-// or disabled when an answer needs it is reported on standard error and skipped.
+// With --show-dialogs each dialog is printed on standard error as a person sees it when it
+// opens and when it is confirmed.
+// An answer the dialog does not take (a gadget that is missing or disabled, a value out of
+// a gadget's limits, an entry or preset that does not exist) is an error naming the
+// gadget: the dialog is cancelled, so nothing is imported, and the error is kept for the
+// caller.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,15 +37,17 @@ struct DialogAnswers {
   std::string updateTarget;
   std::string instances;
   std::string preset;
+  std::string savePreset;
   bool cancel = false;
+  bool showDialogs = false;
 };
 
 // False with the reason when an answer cannot be worked: an unknown mode, a --set
-// without "=", a name that is neither an option nor a number, or a value that is no
-// value of its option.
+// without "=", or a name that is neither an option nor a number.
 bool checkAnswers(const DialogAnswers& answers, std::string* outError);
 
-// The host's dialog user for the answers (checked before).
-host::DialogUser makeDialogUser(DialogAnswers answers);
+// The host's dialog user for the answers (checked before). The answers a dialog did not
+// take go to *outErrors, one text each.
+host::DialogUser makeDialogUser(DialogAnswers answers, std::shared_ptr<std::vector<std::string>> outErrors);
 
 }  // namespace talvo_app

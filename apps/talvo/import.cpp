@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 #include "export.h"
 #include "host/app.h"
@@ -84,9 +85,16 @@ bool importThroughMenu(const std::string& file) {
 
 int runImport(const ImportRequest& request) {
   if (!prepareActiveDocument(request.into)) return 2;
-  host::app::setDialogUser(makeDialogUser(request.answers));
+  auto errors = std::make_shared<std::vector<std::string>>();
+  host::app::setDialogUser(makeDialogUser(request.answers, errors));
 
   bool ok = request.via == "menu" ? importThroughMenu(request.file) : importThroughFileMenu(request.file);
+  // An answer a dialog did not take cancelled it: nothing was imported.
+  if (!errors->empty()) {
+    for (const std::string& error : *errors) std::fprintf(stderr, "talvo: %s\n", error.c_str());
+    std::fflush(stdout);
+    return 2;
+  }
 
   // As the host's Undo command would: the import's undo group is the last one.
   if (request.undo) {

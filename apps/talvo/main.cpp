@@ -84,7 +84,11 @@ int main(int argc, char** argv) {
   importCommand->add_option("--mode", import.answers.mode, "options dialog: new, merge or update");
   importCommand->add_option("--set", import.answers.sets,
                             "options dialog: NAME=VALUE for an option or gadget id");
-  importCommand->add_option("--preset", import.answers.preset, "options dialog: a preset (not applied yet)");
+  importCommand->add_option("--preset", import.answers.preset, "options dialog: choose the preset of that name");
+  importCommand->add_option("--save-preset", import.answers.savePreset,
+                            "options dialog: save the settings as a new preset of that name");
+  importCommand->add_flag("--show-dialogs", import.answers.showDialogs,
+                          "print each dialog on standard error when it opens and when it is confirmed");
   importCommand->add_option("--update-target", import.answers.updateTarget,
                             "options dialog: the earlier import to update");
   importCommand->add_option("--instances", import.answers.instances,

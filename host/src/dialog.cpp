@@ -96,7 +96,9 @@ bool GeDialog::loadDialogResource(int32_t id) {
     if (!g.is_object() || !g.contains("id") || !g["id"].is_number_integer() || !g.contains("kind") ||
         !g["kind"].is_string() || !kindFromText(g["kind"].get<std::string>(), kind))
       return false;
-    addGadget(g["id"].get<int32_t>(), kind, g.value("caption", std::string()));
+    const int32_t gadgetId = g["id"].get<int32_t>();
+    addGadget(gadgetId, kind, g.value("caption", std::string()));
+    if (g.contains("group") && g["group"].is_number_integer()) gadget(gadgetId)->group = g["group"].get<int32_t>();
   }
   if (json.contains("title") && json["title"].is_string()) title_ = json["title"].get<std::string>();
   if (auto* modal = dynamic_cast<GeModalDialog*>(this)) modal->resourceId_ = id;
@@ -329,10 +331,24 @@ bool userSet(GeModalDialog& dialog, int32_t id, const HostValue& value, String* 
   const double number = value.type() == kValueInteger ? double(value.getInt32()) : numeric ? value.getReal() : 0.0;
   switch (g->kind) {
     case GadgetKind::check:
-    case GadgetKind::radio:
       if (!numeric || (number != 0.0 && number != 1.0)) return refuse(outError, name + " takes 0 or 1");
       dialog.setInt32(id, int32_t(number));
       break;
+    case GadgetKind::radio: {
+      if (!numeric || number != 1.0) return refuse(outError, name + " is chosen with 1");
+      if (g->group == 0) {
+        dialog.setInt32(id, 1);
+        break;
+      }
+      for (int32_t other : dialog.gadgetOrder()) {
+        const Gadget* o = dialog.findGadget(other);
+        if (o->kind == GadgetKind::radio && o->group == g->group) dialog.setInt32(other, other == id ? 1 : 0);
+      }
+      Container message;
+      message.setInt32(0, id);
+      dialog.command(g->group, message);
+      return true;
+    }
     case GadgetKind::number:
     case GadgetKind::angle:
     case GadgetKind::integer: {
@@ -441,7 +457,13 @@ String describeDialog(const GeDialog& dialog) {
         break;
       }
       case GadgetKind::staticText:
-      case GadgetKind::text: text += ": \"" + v.getString() + "\""; break;
+      case GadgetKind::text:
+        if (v.type() == kValueReal || v.type() == kValueInteger) {
+          text += ": " + numberText(v.type() == kValueReal ? v.getReal() : double(v.getInt32()));
+        } else {
+          text += ": \"" + v.getString() + "\"";
+        }
+        break;
       case GadgetKind::filename:
         text += ": \"" + (v.type() == kValueString ? v.getString() : v.getFilename().string()) + "\"";
         break;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 
+#include "host/app.h"
 #include "host/file.h"
 #include "state.h"
 #include "value_json.h"
@@ -82,4 +83,9 @@ bool setWorldPluginData(int32_t id, const Container& data) {
   return !ec;
 }
 
+namespace app {
+
+void resetWorldPreferences() { prefs() = WorldPrefs{}; }
+
+}  // namespace app
 }  // namespace host

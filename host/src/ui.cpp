@@ -147,6 +147,7 @@ void reset() {
   s.openedWithDefault.clear();
   s.defaultApplication = nullptr;
   s.failAt = 0;
+  resetWorldPreferences();
 }
 
 const std::vector<String>& openedWithDefaultApplication() { return state().openedWithDefault; }

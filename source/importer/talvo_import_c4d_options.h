@@ -8,6 +8,7 @@
 
 #include "host/filename.h"
 #include "host/text.h"
+#include "host/values.h"
 
 namespace host {
 class BaseDocument;
@@ -102,6 +103,14 @@ void resetToDefaults(ImportOptions& options);
 // One option of the dialog, presets and marker tag.
 enum class OptionType { boolean, integer, real, string, filename };
 
+// The gadget that shows an option: none, or its kind with its limits and step (angles in
+// degrees, as the gadget shows them; the option holds radians).
+enum class OptionGadget { none, check, number, angle, popup, text, filename };
+struct GadgetLimits {
+  OptionGadget kind = OptionGadget::none;
+  double minimum = 0.0, maximum = 0.0, step = 0.0;
+};
+
 struct OptionInfo {
   const char* name;      // the field name
   int32_t key;           // dialog gadget id and preset key
@@ -113,7 +122,17 @@ struct OptionInfo {
       field;
   double defaultNumber;     // booleans, integers and reals
   const char* defaultText;  // strings and file names
+  GadgetLimits gadget;
 };
+
+// Writes an option's value under `key` of a preset or tag container, an integer as
+// `valueBase` + the value.
+void writeOption(host::Container& data, int32_t key, int32_t valueBase, const OptionInfo& info,
+                 const ImportOptions& options);
+// Reads an option's value from `key`, with the option's factory default when the key is
+// missing or holds a value of another type.
+void readOption(const host::Container& data, int32_t key, int32_t valueBase, const OptionInfo& info,
+                ImportOptions& options);
 
 // Every option in table order.
 std::span<const OptionInfo> optionTable();

@@ -17,44 +17,6 @@ bool initSkips(int32_t tagKey) {
   return tagKey == 30209 || tagKey == 30211 || tagKey == 30212;
 }
 
-// Writes one option's value under its tag key.
-void writeOption(host::Container& data, const OptionInfo& info, const ImportOptions& options) {
-  std::visit(
-      [&](auto member) {
-        const auto& value = options.*member;
-        using Field = std::decay_t<decltype(value)>;
-        if constexpr (std::is_same_v<Field, int32_t>) {
-          data.setInt32(info.tagKey, info.tagValueBase + value);
-        } else if constexpr (std::is_same_v<Field, double>) {
-          data.setReal(info.tagKey, value);
-        } else if constexpr (std::is_same_v<Field, host::String>) {
-          data.setString(info.tagKey, value);
-        } else {
-          data.setFilename(info.tagKey, value);
-        }
-      },
-      info.field);
-}
-
-void readOption(const host::Container& data, const OptionInfo& info, ImportOptions& options) {
-  std::visit(
-      [&](auto member) {
-        auto& value = options.*member;
-        using Field = std::decay_t<decltype(value)>;
-        if constexpr (std::is_same_v<Field, int32_t>) {
-          const int32_t preset = int32_t(info.defaultNumber);
-          value = data.getInt32(info.tagKey, info.tagValueBase + preset) - info.tagValueBase;
-        } else if constexpr (std::is_same_v<Field, double>) {
-          value = data.getReal(info.tagKey, info.defaultNumber);
-        } else if constexpr (std::is_same_v<Field, host::String>) {
-          value = data.getString(info.tagKey, info.defaultText);
-        } else {
-          value = data.getFilename(info.tagKey, host::Filename(info.defaultText));
-        }
-      },
-      info.field);
-}
-
 }  // namespace
 
 bool cTagTalvoPlugin::init(host::Container& data) {
@@ -62,7 +24,7 @@ bool cTagTalvoPlugin::init(host::Container& data) {
     ImportOptions defaults;
     for (const OptionInfo& info : optionTable()) {
       if (info.tagKey == 0 || initSkips(info.tagKey)) continue;
-      writeOption(data, info, defaults);
+      writeOption(data, info.tagKey, info.tagValueBase, info, defaults);
     }
     data.setReal(kTagKeyCenterX, 0.0);
     data.setReal(kTagKeyCenterY, 0.0);
@@ -101,7 +63,7 @@ bool writeOptionsToTag(host::BaseTag* tag, const ImportOptions& options, const S
   data.setString(kTagKeyFileName, options.sceneFilePath.file().string());
   data.setString(kTagKeyHeaderText, loader.header.headerString2);
   for (const OptionInfo& info : optionTable())
-    if (info.tagKey != 0) writeOption(data, info, options);
+    if (info.tagKey != 0) writeOption(data, info.tagKey, info.tagValueBase, info, options);
   data.setReal(kTagKeyCenterX, options.originNew[0]);
   data.setReal(kTagKeyCenterY, options.originNew[1]);
   data.setReal(kTagKeyCenterZ, options.originNew[2]);
@@ -112,7 +74,7 @@ bool readOptionsFromTag(const host::BaseTag* tag, ImportOptions& options) {
   if (!tag) return false;
   const host::Container& data = tag->getData();
   for (const OptionInfo& info : optionTable())
-    if (info.tagKey != 0) readOption(data, info, options);
+    if (info.tagKey != 0) readOption(data, info.tagKey, info.tagValueBase, info, options);
   readStoredCenter(data, options);
   return true;
 }

@@ -83,6 +83,8 @@ class Cameras : public ::testing::Test {
     sets.insert(sets.begin(), {"sortObjects", 0});
     const std::string file = temp_.file("House.TALVO");
     if (!ts::writeSceneFile(scene, file)) return -1;
+    // Every import starts from the factory settings, not from the last one confirmed.
+    host::app::resetWorldPreferences();
     host::app::setDialogUser([=](host::GeModalDialog& dialog) {
       for (const auto& [name, value] : sets)
         EXPECT_TRUE(host::userSet(dialog, talvo::findOption(name)->key, host::HostValue::integer(value)))

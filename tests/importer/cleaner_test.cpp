@@ -380,6 +380,8 @@ class CleaningImport : public CleanerTest {
   // Imports the example, setting the given options gadgets in the dialog; an earlier
   // import named "House" in the document makes the dialog choose an update.
   int32_t import(std::vector<std::pair<int32_t, int32_t>> sets = {}) {
+    // Every import starts from the factory settings, not from the last one confirmed.
+    host::app::resetWorldPreferences();
     host::app::setDialogUser([=](host::GeModalDialog& dialog) {
       if (dialog.resourceId() == talvo::kInstanceDialogResource) {
         host::userSet(dialog, talvo::kGadgetInstanceChoice, host::HostValue::string("none"));

@@ -8,6 +8,7 @@
 #include "loader_fixture.h"
 #include "scenegen/scenegen.h"
 #include "talvo_import_c4d_controller.h"
+#include "talvo_import_c4d_presets.h"
 #include "talvo_import_c4d_dialog.h"
 #include "talvo_import_c4d_diagnostics.h"
 #include "talvo_import_c4d_tag_nosort.h"
@@ -45,6 +46,8 @@ class Controller : public ::testing::Test {
   // the instance dialog is confirmed with `instances`.
   void answer(std::vector<std::pair<int32_t, host::HostValue>> sets, bool confirm = true,
               std::string instances = "none") {
+    // Every import starts from the factory settings, not from the last one confirmed.
+    host::app::resetWorldPreferences();
     host::app::setDialogUser([=, this](host::GeModalDialog& dialog) {
       ++dialogsOpened_;
       if (dialog.resourceId() == talvo::kInstanceDialogResource) {
@@ -229,7 +232,12 @@ TEST_F(Controller, OptionAdjustmentsFollowTheFile) {
 
   s.uvws = {{{{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}}, {}}};
   ASSERT_TRUE(ts::writeSceneFile(s, file));
-  answer({{12110, host::HostValue::integer(1)}, {12210, host::HostValue::integer(0)}});
+  // The dialog offers no element split for the file; a last used preset that has it on
+  // still gives it, and the run turns it off.
+  answer({{12210, host::HostValue::integer(0)}});
+  talvo::ImportOptions split;
+  split.splitByElement = 1;
+  ASSERT_TRUE(talvo::savePreset(split, talvo::kPresetLastUsed, true, "Last used"));
   ASSERT_EQ(run(file), talvo::kStatusOk);
   const talvo::ImportOptions& o = controller_->options();
   EXPECT_EQ(o.splitByElement, 0);
@@ -319,6 +327,8 @@ class ControllerMemory : public Controller {
     document_->setDocumentName("House");
     host::insertBaseDocument(document_);
     const int64_t start = host::app::allocationCount();
+    // Each run from the factory settings, as the first one was.
+    host::app::resetWorldPreferences();
     host::app::failAllocationAt(failAt);
     const int32_t status = run(example_);
     host::app::failAllocationAt(0);

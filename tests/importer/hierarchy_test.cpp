@@ -96,6 +96,8 @@ class Hierarchy : public ::testing::Test {
     const std::string file = temp_.file("House.TALVO");
     if (!ts::writeSceneFile(scene, file)) return -1;
     sets.insert(sets.begin(), {{"optimize", 0}, {"untriangulate", 0}, {"sortObjects", 0}});
+    // Every import starts from the factory settings, not from the last one confirmed.
+    host::app::resetWorldPreferences();
     host::app::setDialogUser([=](host::GeModalDialog& dialog) {
       if (dialog.resourceId() == talvo::kInstanceDialogResource) {
         host::userSet(dialog, talvo::kGadgetInstanceChoice, host::HostValue::string(instances));

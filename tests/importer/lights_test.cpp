@@ -165,6 +165,8 @@ class Lights : public ::testing::Test {
     const std::string file = temp_.file("House.TALVO");
     if (!ts::writeSceneFile(scene, file)) return -1;
     sets.insert(sets.begin(), {{"optimize", on(0)}, {"untriangulate", on(0)}, {"importLights", on(1)}});
+    // Every import starts from the factory settings, not from the last one confirmed.
+    host::app::resetWorldPreferences();
     host::app::setDialogUser([=](host::GeModalDialog& dialog) {
       if (dialog.resourceId() == talvo::kInstanceDialogResource) {
         host::userSet(dialog, talvo::kGadgetInstanceChoice, HostValue::string(instances));

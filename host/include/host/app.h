@@ -125,8 +125,12 @@ OpenResult openSceneFile(const Filename& name, bool merge = false);
 void setDialogUser(std::function<void(GeModalDialog& dialog)> user);
 void setFileSelection(std::function<bool(Filename& outName, const String& title)> answer);
 
-// Restores every setting above to its start state (tests call it between cases); loaded
-// resources, plug-ins and documents stay.
+// Forgets the world preferences held for this run; those of a preferences folder load
+// again from its file when next asked for.
+void resetWorldPreferences();
+
+// Restores every setting above to its start state (tests call it between cases), the
+// world preferences of this run included; loaded resources, plug-ins and documents stay.
 void reset();
 
 }  // namespace host::app

@@ -6,7 +6,8 @@
 // Dialog resources are "res/dialogs/<id>.json" in the plug-in's resource folder:
 //   {"title": "...", "gadgets": [{"id": 12405, "kind": "number", "caption": "Scale"}, ...]}
 // with kinds group, static, check, radio, number, angle, integer, text, filename, popup,
-// button, userarea, list.
+// button, userarea, list. A radio names its group with "group": <the group's id>; the
+// radios of one group are one choice, and choosing one delivers the group's command.
 //
 // Values by kind: check and radio an integer 0 or 1; number a real within its limits;
 // angle a real in radians, which a person sees and types in degrees; integer an integer
@@ -72,6 +73,7 @@ struct Gadget {
   std::vector<std::pair<int32_t, Container>> rows;   // lists: row id, a value per column key
   std::vector<int32_t> selection;                    // lists: selected row ids, in row order
   GeUserArea* userArea = nullptr;                    // user areas: what draws them
+  int32_t group = 0;                                 // radios: the group they choose in
 
   bool hasLimits() const { return minimum != 0.0 || maximum != 0.0; }
 };
@@ -176,7 +178,8 @@ using DialogUser = std::function<void(GeModalDialog& dialog)>;
 // The user's actions, applied through the dialog's own command handling: the value goes
 // into the gadget as a person would type or pick it, then the gadget's command is
 // delivered. An angle is given in degrees; a number must lie within the gadget's limits; a
-// popup takes the child id of one of its entries. False, with the reason naming the
+// popup takes the child id of one of its entries; a radio is chosen with 1 (the others of
+// its group go off) and its group's command is delivered. False, with the reason naming the
 // gadget in *outError, when the gadget does not exist, is disabled, or does not take the
 // value; nothing changes then.
 bool userSet(GeModalDialog& dialog, int32_t id, const HostValue& value, String* outError = nullptr);
