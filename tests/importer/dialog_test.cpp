@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -454,6 +455,36 @@ TEST_F(OptionsDialog, TheHelpButtonOpensTheManual) {
   ASSERT_EQ(host::app::openedWithDefaultApplication().size(), 1u);
   EXPECT_EQ(host::app::openedWithDefaultApplication()[0], folder + "/" + talvo::kManualFile);
   EXPECT_EQ(host::app::shownBoxes().size(), 1u);
+}
+
+// The manual ships beside the plug-in and explains every gadget a person works in the
+// options dialog, by its caption.
+TEST_F(OptionsDialog, TheManualExplainsEveryGadgetOfTheDialog) {
+  std::ifstream in(TALVO_BINARY_DIR "/plugins/TALVO_import_r16/" + std::string(talvo::kManualFile));
+  const std::string manual((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(manual.empty());
+  // The page's text: tags dropped, the entities the captions may hold read back.
+  std::string text;
+  bool inTag = false;
+  for (char c : manual) {
+    if (c == '<') inTag = true;
+    if (!inTag) text += c;
+    if (c == '>') inTag = false;
+  }
+  for (const auto& [entity, plain] : {std::pair{"&amp;", "&"}, {"&#39;", "'"}, {"&rsquo;", "\u2019"}}) {
+    for (size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at))
+      text.replace(at, std::strlen(entity), plain);
+  }
+  struct Dialog : host::GeModalDialog {
+  } dialog;
+  ASSERT_TRUE(dialog.loadDialogResource(talvo::kOptionsDialogResource));
+  for (int32_t id : dialog.gadgetOrder()) {
+    const host::Gadget& g = *dialog.findGadget(id);
+    if (g.kind == host::GadgetKind::group || g.kind == host::GadgetKind::staticText ||
+        g.kind == host::GadgetKind::userArea)
+      continue;
+    EXPECT_NE(text.find(g.caption), std::string::npos) << id << " " << g.caption;
+  }
 }
 
 }  // namespace
