@@ -8,6 +8,7 @@
 
 #include "host/file.h"
 #include "host/memory.h"
+#include "host/scene.h"
 #include "state.h"
 
 namespace host {
@@ -203,9 +204,36 @@ bool registerIcon(int32_t id, const BaseBitmap* bitmap, int32_t x, int32_t y, in
   return true;
 }
 
+namespace {
+
+// The host's own icons of its object types, drawn once: a null is a square outline, an
+// instance two overlapping ones.
+const BaseBitmap* builtInIcon(int32_t id) {
+  static std::map<int32_t, OwnedBitmap> drawn;
+  if (id != kObjectNull && id != kObjectInstance) return nullptr;
+  if (const auto it = drawn.find(id); it != drawn.end()) return it->second.get();
+  OwnedBitmap icon(BaseBitmap::alloc());
+  if (!icon || !icon->init(16, 16)) return nullptr;
+  const Pixel ink{200, 200, 200, 255};
+  auto outline = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    for (int32_t x = x0; x <= x1; ++x) icon->setPixel(x, y0, ink), icon->setPixel(x, y1, ink);
+    for (int32_t y = y0; y <= y1; ++y) icon->setPixel(x0, y, ink), icon->setPixel(x1, y, ink);
+  };
+  if (id == kObjectNull) {
+    outline(2, 2, 13, 13);
+  } else {
+    outline(1, 1, 10, 10);
+    outline(5, 5, 14, 14);
+  }
+  return drawn.emplace(id, std::move(icon)).first->second.get();
+}
+
+}  // namespace
+
 const BaseBitmap* getIcon(int32_t id) {
-  const auto it = icons().find(id);
-  return it == icons().end() ? nullptr : it->second.get();
+  if (const auto it = icons().find(id); it != icons().end()) return it->second.get();
+  if (const BaseBitmap* own = builtInIcon(id)) return own;
+  return pluginIcon(id);
 }
 
 void clearIcons() {

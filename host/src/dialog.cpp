@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "host/app.h"
+#include "host/treeview.h"
 #include "host/userarea.h"
 #include "state.h"
 #include "value_json.h"
@@ -30,7 +31,8 @@ bool kindFromText(const std::string& text, GadgetKind& out) {
       {"radio", GadgetKind::radio},     {"number", GadgetKind::number},     {"angle", GadgetKind::angle},
       {"integer", GadgetKind::integer},
       {"text", GadgetKind::text},       {"filename", GadgetKind::filename}, {"popup", GadgetKind::popup},
-      {"button", GadgetKind::button},   {"userarea", GadgetKind::userArea}, {"list", GadgetKind::list}};
+      {"button", GadgetKind::button},   {"userarea", GadgetKind::userArea}, {"list", GadgetKind::list},
+      {"treeview", GadgetKind::treeView}};
   for (const auto& [name, kind] : kKinds) {
     if (text == name) {
       out = kind;
@@ -55,6 +57,7 @@ const char* kindName(GadgetKind kind) {
     case GadgetKind::button: return "button";
     case GadgetKind::userArea: return "userarea";
     case GadgetKind::list: return "list";
+    case GadgetKind::treeView: return "treeview";
   }
   return "gadget";
 }
@@ -99,6 +102,12 @@ bool GeDialog::loadDialogResource(int32_t id) {
     const int32_t gadgetId = g["id"].get<int32_t>();
     addGadget(gadgetId, kind, g.value("caption", std::string()));
     if (g.contains("group") && g["group"].is_number_integer()) gadget(gadgetId)->group = g["group"].get<int32_t>();
+    if (g.contains("entries") && g["entries"].is_array()) {
+      for (const Json& e : g["entries"]) {
+        if (!e.is_array() || e.size() != 2 || !e[0].is_number_integer() || !e[1].is_string()) return false;
+        addChild(gadgetId, e[0].get<int32_t>(), e[1].get<std::string>());
+      }
+    }
   }
   if (json.contains("title") && json["title"].is_string()) title_ = json["title"].get<std::string>();
   if (auto* modal = dynamic_cast<GeModalDialog*>(this)) modal->resourceId_ = id;
@@ -277,6 +286,91 @@ bool GeDialog::attachUserArea(int32_t id, GeUserArea& area) {
   return true;
 }
 
+bool GeDialog::treeSetLayout(int32_t id, const std::vector<TreeColumn>& columns) {
+  Gadget* g = gadget(id);
+  if (!g || g->kind != GadgetKind::treeView) return false;
+  g->treeColumns = columns;
+  g->treeHeaders.assign(columns.size(), String());
+  return true;
+}
+
+bool GeDialog::treeSetHeaderText(int32_t id, int32_t column, const String& text) {
+  Gadget* g = gadget(id);
+  if (!g || g->kind != GadgetKind::treeView) return false;
+  for (size_t c = 0; c < g->treeColumns.size(); ++c) {
+    if (g->treeColumns[c].id == column) {
+      g->treeHeaders[c] = text;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool GeDialog::treeSetRoot(int32_t id, void* root, TreeViewFunctions* functions, void* userData) {
+  Gadget* g = gadget(id);
+  if (!g || g->kind != GadgetKind::treeView) return false;
+  g->treeRoot = root;
+  g->treeFunctions = functions;
+  g->treeUserData = userData;
+  return treeRefresh(id);
+}
+
+// Walks the open part of the tree and draws every cell into a canvas of the view's width
+// and the rows' height, keeping what each cell showed.
+bool GeDialog::treeRefresh(int32_t id) {
+  Gadget* g = gadget(id);
+  if (!g || g->kind != GadgetKind::treeView) return false;
+  g->treeRows.clear();
+  TreeViewFunctions* f = g->treeFunctions;
+  if (!f) return true;
+  void* root = g->treeRoot;
+  void* user = g->treeUserData;
+  std::vector<std::pair<void*, int32_t>> stack;  // items to visit with their depth
+  std::vector<void*> firsts;
+  for (void* item = f->getFirst(root, user); item; item = f->getNext(root, user, item)) firsts.push_back(item);
+  for (auto it = firsts.rbegin(); it != firsts.rend(); ++it) stack.emplace_back(*it, 0);
+  int32_t width = 0;
+  for (const TreeColumn& c : g->treeColumns) width += c.width;
+  while (!stack.empty()) {
+    auto [item, depth] = stack.back();
+    stack.pop_back();
+    TreeRow row;
+    row.item = item;
+    row.depth = depth;
+    row.name = f->getName(root, user, item);
+    row.selected = f->isSelected(root, user, item);
+    int32_t height = 0;
+    for (const TreeColumn& c : g->treeColumns) height = std::max(height, f->getLineHeight(root, user, item, c.id));
+    BaseBitmap* canvas = BaseBitmap::alloc();
+    if (canvas && !canvas->init(std::max(1, width), std::max(1, height))) BaseBitmap::free(canvas);
+    int32_t x = 0;
+    for (const TreeColumn& c : g->treeColumns) {
+      std::vector<DrawnItem> cell;
+      if (c.kind == kTreeColumnTree) {
+        cell.push_back({DrawnItem::Kind::text, kColorText, false, row.name});
+      } else {
+        TreeDrawInfo draw(canvas, x, 0, c.width, height, &cell);
+        f->drawCell(root, user, item, c.id, draw);
+      }
+      row.cells.push_back(std::move(cell));
+      x += c.width;
+    }
+    BaseBitmap::free(canvas);
+    g->treeRows.push_back(std::move(row));
+    if (!f->isOpened(root, user, item)) continue;
+    std::vector<void*> children;
+    for (void* c = f->getDown(root, user, item); c; c = f->getNext(root, user, c)) children.push_back(c);
+    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.emplace_back(*it, depth + 1);
+  }
+  return true;
+}
+
+const std::vector<TreeRow>& GeDialog::treeRows(int32_t id) const {
+  static const std::vector<TreeRow> kNone;
+  const Gadget* g = findGadget(id);
+  return g ? g->treeRows : kNone;
+}
+
 void GeDialog::enable(int32_t id, bool enabled) {
   if (Gadget* g = gadget(id)) g->enabled = enabled;
 }
@@ -287,13 +381,23 @@ bool GeDialog::isEnabled(int32_t id) const {
 }
 
 bool GeModalDialog::open() {
+  struct Counted {
+    Counted() { ++state().openDialogs; }
+    ~Counted() {
+      if (--state().openDialogs == 0) state().dialogEvents.clear();
+    }
+  } counted;
   open_ = true;
   result_ = false;
   if (!createLayout()) {
     open_ = false;
     return false;
   }
-  initValues();
+  // A dialog whose values cannot be set up does not open.
+  if (!initValues()) {
+    open_ = false;
+    return false;
+  }
   // The host lays out and draws the user areas at the size they ask for.
   for (int32_t id : gadgetOrder()) {
     const Gadget* g = findGadget(id);
@@ -321,6 +425,20 @@ bool GeModalDialog::command(int32_t id, const Container& message) {
   return true;
 }
 
+namespace {
+
+// The special events posted since the last action go to the dialog's core messages.
+void deliverEvents(GeModalDialog& dialog) {
+  auto& events = state().dialogEvents;
+  while (!events.empty()) {
+    auto [id, data] = std::move(events.front());
+    events.pop_front();
+    if (dialog.isOpen()) dialog.coreMessage(id, data);
+  }
+}
+
+}  // namespace
+
 bool userSet(GeModalDialog& dialog, int32_t id, const HostValue& value, String* outError) {
   const Gadget* g = dialog.findGadget(id);
   if (!g) return refuse(outError, "dialog " + int32ToString(dialog.resourceId()) + ": no gadget " + int32ToString(id));
@@ -347,6 +465,7 @@ bool userSet(GeModalDialog& dialog, int32_t id, const HostValue& value, String* 
       Container message;
       message.setInt32(0, id);
       dialog.command(g->group, message);
+      deliverEvents(dialog);
       return true;
     }
     case GadgetKind::number:
@@ -393,8 +512,9 @@ bool userSet(GeModalDialog& dialog, int32_t id, const HostValue& value, String* 
     default: return refuse(outError, name + " takes no value");
   }
   Container message;
-  message.setValue(0, value);
+  message.setValue(kActionValue, value);
   dialog.command(id, message);
+  deliverEvents(dialog);
   return true;
 }
 
@@ -406,6 +526,7 @@ bool userPress(GeModalDialog& dialog, int32_t id, String* outError) {
     return refuse(outError, "dialog " + int32ToString(dialog.resourceId()) + ": no gadget " + int32ToString(id));
   if (!standard && !g->enabled) return refuse(outError, gadgetName(dialog, *g) + " is disabled");
   dialog.command(id, Container());
+  deliverEvents(dialog);
   return true;
 }
 
@@ -424,6 +545,87 @@ bool userSelect(GeModalDialog& dialog, int32_t id, const std::vector<int32_t>& r
   Container message;
   message.setInt32(kListMessageKey, kListSelectionChanged);
   dialog.command(id, message);
+  deliverEvents(dialog);
+  return true;
+}
+
+namespace {
+
+// The tree view a person clicks in, and the row's item; false with the reason.
+bool treeTarget(GeModalDialog& dialog, int32_t id, int32_t row, Gadget*& outGadget, void*& outItem,
+                String* outError) {
+  const Gadget* g = dialog.findGadget(id);
+  if (!g || g->kind != GadgetKind::treeView || !g->treeFunctions)
+    return refuse(outError, "dialog " + int32ToString(dialog.resourceId()) + ": no tree view " + int32ToString(id));
+  const String name = gadgetName(dialog, *g);
+  if (!dialog.isOpen()) return refuse(outError, name + ": the dialog is not open");
+  if (!g->enabled) return refuse(outError, name + " is disabled");
+  if (row < 0 || size_t(row) >= g->treeRows.size())
+    return refuse(outError, name + " has no row " + int32ToString(row));
+  outGadget = const_cast<Gadget*>(g);
+  outItem = g->treeRows[size_t(row)].item;
+  return true;
+}
+
+bool hasColumn(const Gadget& g, int32_t column) {
+  return std::any_of(g.treeColumns.begin(), g.treeColumns.end(), [&](const TreeColumn& c) { return c.id == column; });
+}
+
+String columnName(int32_t column) {
+  String name;
+  for (int shift = 24; shift >= 0; shift -= 8) name += char((column >> shift) & 0xFF);
+  return name;
+}
+
+}  // namespace
+
+bool userTreeClick(GeModalDialog& dialog, int32_t id, int32_t row, int32_t column, bool rightButton,
+                   String* outError) {
+  Gadget* g = nullptr;
+  void* item = nullptr;
+  if (!treeTarget(dialog, id, row, g, item, outError)) return false;
+  if (!hasColumn(*g, column)) return refuse(outError, gadgetName(dialog, *g) + " has no column " + columnName(column));
+  TreeViewFunctions* f = g->treeFunctions;
+  if (!f->mouseDown(g->treeRoot, g->treeUserData, item, column, rightButton) && !rightButton)
+    f->select(g->treeRoot, g->treeUserData, item, kSelectNew);
+  dialog.treeRefresh(id);
+  deliverEvents(dialog);
+  dialog.treeRefresh(id);
+  return true;
+}
+
+bool userTreeSelect(GeModalDialog& dialog, int32_t id, int32_t row, int32_t mode, String* outError) {
+  Gadget* g = nullptr;
+  void* item = nullptr;
+  if (!treeTarget(dialog, id, row, g, item, outError)) return false;
+  g->treeFunctions->select(g->treeRoot, g->treeUserData, item, mode);
+  dialog.treeRefresh(id);
+  deliverEvents(dialog);
+  dialog.treeRefresh(id);
+  return true;
+}
+
+bool userTreeDoubleClick(GeModalDialog& dialog, int32_t id, int32_t row, int32_t column, String* outError) {
+  Gadget* g = nullptr;
+  void* item = nullptr;
+  if (!treeTarget(dialog, id, row, g, item, outError)) return false;
+  g->treeFunctions->doubleClick(g->treeRoot, g->treeUserData, item, column);
+  dialog.treeRefresh(id);
+  deliverEvents(dialog);
+  dialog.treeRefresh(id);
+  return true;
+}
+
+bool userTreeHeaderClick(GeModalDialog& dialog, int32_t id, int32_t column, String* outError) {
+  const Gadget* g = dialog.findGadget(id);
+  if (!g || g->kind != GadgetKind::treeView || !g->treeFunctions)
+    return refuse(outError, "dialog " + int32ToString(dialog.resourceId()) + ": no tree view " + int32ToString(id));
+  if (!dialog.isOpen()) return refuse(outError, gadgetName(dialog, *g) + ": the dialog is not open");
+  if (!hasColumn(*g, column)) return refuse(outError, gadgetName(dialog, *g) + " has no column " + columnName(column));
+  g->treeFunctions->headerClick(g->treeRoot, g->treeUserData, column, 1, false);
+  dialog.treeRefresh(id);
+  deliverEvents(dialog);
+  dialog.treeRefresh(id);
   return true;
 }
 
@@ -468,6 +670,32 @@ String describeDialog(const GeDialog& dialog) {
         text += ": \"" + (v.type() == kValueString ? v.getString() : v.getFilename().string()) + "\"";
         break;
       case GadgetKind::list: text += ": " + int32ToString(int32_t(g.rows.size())) + " rows"; break;
+      case GadgetKind::treeView: {
+        text += ": " + int32ToString(int32_t(g.treeRows.size())) + " rows";
+        String header = "    ";
+        for (size_t c = 0; c < g.treeColumns.size(); ++c) {
+          const int32_t arrow = g.treeFunctions ? g.treeFunctions->getHeaderSortArrow(g.treeRoot, g.treeUserData,
+                                                                                       g.treeColumns[c].id)
+                                                : kSortNone;
+          header += String(c ? " | " : "") + columnName(g.treeColumns[c].id) + " \"" + g.treeHeaders[c] + "\"" +
+                    (arrow == kSortAscending ? " ^" : arrow == kSortDescending ? " v" : "");
+        }
+        text += "\n" + header;
+        for (const TreeRow& row : g.treeRows) {
+          String line = String("    ") + (row.selected ? "* " : "  ") + String(size_t(2 * row.depth), ' ');
+          for (size_t c = 0; c < row.cells.size(); ++c) {
+            String cell;
+            for (const DrawnItem& d : row.cells[c]) {
+              if (d.kind == DrawnItem::Kind::icon)
+                cell += (cell.empty() ? "" : " ") + String("icon ") + int32ToString(d.id) + (d.dimmed ? " dimmed" : "");
+              if (d.kind == DrawnItem::Kind::text) cell += (cell.empty() ? "" : " ") + d.text;
+            }
+            line += (c ? " | " : "") + cell;
+          }
+          text += "\n" + line;
+        }
+        break;
+      }
       case GadgetKind::userArea:
         if (g.userArea && g.userArea->canvas())
           text += ": " + int32ToString(g.userArea->getWidth()) + " x " + int32ToString(g.userArea->getHeight());

@@ -157,10 +157,17 @@ bool callCommand(int32_t id) {
   return executeCommand(findPlugin(id, kPluginCommand), getActiveDocument());
 }
 
+const BaseBitmap* pluginIcon(int32_t id) {
+  for (const BasePlugin& p : registry().plugins)
+    if (p.id == id && p.icon) return p.icon.get();
+  return nullptr;
+}
+
 void specialEventAdd(int32_t id, uintptr_t p1, uintptr_t p2) {
   Container data;
   data.setInt32(0, int32_t(p1));
   data.setInt32(1, int32_t(p2));
+  if (state().openDialogs > 0) state().dialogEvents.emplace_back(id, data);
   registry().events.emplace_back(id, std::move(data));
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/app.h"
+#include "host/bitmap.h"
 #include "host/scene.h"
 #include "host/ui.h"
 
@@ -32,6 +33,9 @@ struct HostState {
   std::function<int32_t(int32_t, const String&)> boxResponder;
   std::vector<String> openedWithDefault;
   std::function<bool(const String&)> defaultApplication;
+  // Special events posted while a modal dialog is open, for its core messages.
+  int32_t openDialogs = 0;
+  std::deque<std::pair<int32_t, Container>> dialogEvents;
 
   // Memory.
   int64_t allocations = 0;
@@ -51,6 +55,9 @@ HostState& state();
 // Counts one allocation of host memory made outside memAlloc (geometry arrays); false
 // when the allocation hook makes it fail.
 bool allocationAllowed();
+
+// The icon a plug-in was registered with; nullptr for none.
+const BaseBitmap* pluginIcon(int32_t id);
 
 // Forgets every registered icon (part of app::resetPlugins).
 void clearIcons();

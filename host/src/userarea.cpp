@@ -6,6 +6,10 @@ namespace host {
 
 Pixel interfaceColor(int32_t colourId) {
   switch (colourId) {
+    case 1003: return {220, 220, 220, 255};  // text
+    case 1006: return {96, 96, 96, 255};     // the light edge of a frame
+    case 1007: return {32, 32, 32, 255};     // the dark edge of a frame
+    case 1157: return {255, 200, 60, 255};   // selected text
     case kColorBackground:
     default: return {64, 64, 64, 255};
   }

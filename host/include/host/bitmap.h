@@ -60,7 +60,8 @@ class BaseBitmap {
 // the area is not inside it, the id is taken or memory is short. The caller keeps the
 // bitmap.
 bool registerIcon(int32_t id, const BaseBitmap* bitmap, int32_t x, int32_t y, int32_t width, int32_t height);
-// The picture of a registered icon; nullptr when there is none.
+// The picture of an icon: one registered by id, the host's own of an object type (null,
+// instance), or the icon a plug-in was registered with; nullptr when there is none.
 const BaseBitmap* getIcon(int32_t id);
 
 }  // namespace host

@@ -6,7 +6,8 @@
 // Dialog resources are "res/dialogs/<id>.json" in the plug-in's resource folder:
 //   {"title": "...", "gadgets": [{"id": 12405, "kind": "number", "caption": "Scale"}, ...]}
 // with kinds group, static, check, radio, number, angle, integer, text, filename, popup,
-// button, userarea, list. A radio names its group with "group": <the group's id>; the
+// button, userarea, list, treeview. A popup may list its entries with "entries": [[child
+// id, "text"], ...]. A radio names its group with "group": <the group's id>; the
 // radios of one group are one choice, and choosing one delivers the group's command.
 //
 // Values by kind: check and radio an integer 0 or 1; number a real within its limits;
@@ -24,6 +25,7 @@
 
 #include "host/filename.h"
 #include "host/text.h"
+#include "host/treeview.h"
 #include "host/values.h"
 
 namespace host {
@@ -45,10 +47,12 @@ enum class GadgetKind {
   popup,
   button,
   userArea,
-  list
+  list,
+  treeView
 };
 
 class GeUserArea;
+
 
 // A list column: its key (a four-character code such as 'name') and what it shows.
 constexpr int32_t kListColumnText = 1;
@@ -60,6 +64,9 @@ struct ListColumn {
 // The message of a list's command when its selection changed: key 'meva', value 100.
 constexpr int32_t kListMessageKey = 0x6D657661;  // 'meva'
 constexpr int32_t kListSelectionChanged = 100;
+
+// The key of a command's message that holds the value the person gave.
+constexpr int32_t kActionValue = 0;
 
 struct Gadget {
   int32_t id = 0;
@@ -74,6 +81,14 @@ struct Gadget {
   std::vector<int32_t> selection;                    // lists: selected row ids, in row order
   GeUserArea* userArea = nullptr;                    // user areas: what draws them
   int32_t group = 0;                                 // radios: the group they choose in
+  // Tree views: columns, header texts, the plug-in's root and functions, and the rows as
+  // the last drawing showed them.
+  std::vector<TreeColumn> treeColumns;
+  std::vector<String> treeHeaders;
+  void* treeRoot = nullptr;
+  void* treeUserData = nullptr;
+  TreeViewFunctions* treeFunctions = nullptr;
+  std::vector<TreeRow> treeRows;
 
   bool hasLimits() const { return minimum != 0.0 || maximum != 0.0; }
 };
@@ -130,6 +145,18 @@ class GeDialog {
   // Lets a user area draw the gadget; the dialog does not own it.
   bool attachUserArea(int32_t id, GeUserArea& area);
 
+  // Tree views: the columns with their header texts, the plug-in's tree, and a refresh
+  // that walks and draws it again. The dialog does not own the functions.
+  bool treeSetLayout(int32_t id, const std::vector<TreeColumn>& columns);
+  bool treeSetHeaderText(int32_t id, int32_t column, const String& text);
+  bool treeSetRoot(int32_t id, void* root, TreeViewFunctions* functions, void* userData);
+  bool treeRefresh(int32_t id);
+  // The rows of the last refresh, in display order.
+  const std::vector<TreeRow>& treeRows(int32_t id) const;
+
+  // Core messages while the dialog is open (special events among them).
+  virtual bool coreMessage(int32_t id, const Container& message) { return true; }
+
   void enable(int32_t id, bool enabled);
   bool isEnabled(int32_t id) const;
 
@@ -145,7 +172,7 @@ class GeDialog {
 class GeModalDialog : public GeDialog {
  public:
   // Opens the dialog and returns when it is closed: true when it closed confirmed. False
-  // at once when the layout cannot be built.
+  // at once when the layout cannot be built or the values cannot be set up.
   bool open();
   // Closes with a result unless askClose keeps the dialog open.
   bool close(bool result);
@@ -187,6 +214,16 @@ bool userPress(GeModalDialog& dialog, int32_t id, String* outError = nullptr);
 // Selects rows of a list (replacing the selection) and delivers the list's command with
 // the selection-changed message.
 bool userSelect(GeModalDialog& dialog, int32_t id, const std::vector<int32_t>& rows, String* outError = nullptr);
+
+// A person's clicks in a tree view, by row (display order of the last refresh) and column
+// id: a click in a cell (the plug-in's mouseDown; when it does not take it, a left click
+// selects the row alone), a selection change (new, add or take away), a double click, a
+// click on a header. The tree is refreshed after each.
+bool userTreeClick(GeModalDialog& dialog, int32_t id, int32_t row, int32_t column, bool rightButton = false,
+                   String* outError = nullptr);
+bool userTreeSelect(GeModalDialog& dialog, int32_t id, int32_t row, int32_t mode, String* outError = nullptr);
+bool userTreeDoubleClick(GeModalDialog& dialog, int32_t id, int32_t row, int32_t column, String* outError = nullptr);
+bool userTreeHeaderClick(GeModalDialog& dialog, int32_t id, int32_t column, String* outError = nullptr);
 
 // The dialog as a person sees it: its title, then every gadget in layout order with its
 // caption, value (angles in degrees, popups with their entries, lists with their rows and
