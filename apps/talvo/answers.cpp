@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "talvo_import_c4d_dialog.h"
+#include "talvo_import_c4d_instance_dialog.h"
 #include "talvo_import_c4d_options.h"
 
 namespace talvo_app {
@@ -77,6 +78,9 @@ class Worker {
   bool set(int32_t gadget, const host::HostValue& value) { return ok(host::userSet(dialog_, gadget, value, &error_)); }
   bool press(int32_t gadget) { return ok(host::userPress(dialog_, gadget, &error_)); }
   bool select(int32_t gadget, int32_t row) { return ok(host::userSelect(dialog_, gadget, {row}, &error_)); }
+  bool click(int32_t gadget, int32_t row, int32_t column) {
+    return ok(host::userTreeClick(dialog_, gadget, row, column, false, &error_));
+  }
   bool fail(const std::string& why) {
     error_ = why;
     return ok(false);
@@ -145,11 +149,83 @@ void answerOptions(host::GeModalDialog& dialog, const DialogAnswers& answers, st
   w.finish(answers.cancel);
 }
 
+// What a row of the instance dialog shows: whether its column's icon is drawn at full
+// strength (on) or dimmed (off).
+bool shownOn(const host::TreeRow& row, size_t column) {
+  return !row.cells[column].empty() && !row.cells[column].front().dimmed;
+}
+
+// Turns one row of the instance dialog to a choice by clicking its toggles, as a person
+// reading the row would. Columns: 0 objects, 1 instances, 2 sources kept.
+bool chooseRow(Worker& w, host::GeModalDialog& dialog, const std::string& name, const std::string& choice) {
+  auto row = [&]() -> int32_t {
+    const auto& rows = dialog.treeRows(talvo::kGadgetInstanceTree);
+    for (size_t r = 0; r < rows.size(); ++r)
+      if (rows[r].name == name) return int32_t(r);
+    return -1;
+  };
+  auto state = [&](size_t column) { return shownOn(dialog.treeRows(talvo::kGadgetInstanceTree)[size_t(row())], column); };
+  auto click = [&](int32_t column) { return w.click(talvo::kGadgetInstanceTree, row(), column); };
+  if (row() < 0) return w.fail("dialog 20000: no library part is named " + name);
+  if (choice == "objects") return state(0) || click(talvo::kColumnObjects);
+  if (choice == "none")
+    return (!state(0) || click(talvo::kColumnObjects)) && (!state(1) || click(talvo::kColumnInstances));
+  const bool locked = choice == "instances+locked";
+  return (state(1) || click(talvo::kColumnInstances)) && (state(2) == locked || click(talvo::kColumnLocked));
+}
+
+void answerInstances(host::GeModalDialog& dialog, const DialogAnswers& answers, std::vector<std::string>& errors) {
+  Worker w(dialog, errors);
+  const std::string& spec = answers.instances;
+  if (spec.find('=') == std::string::npos && !spec.empty()) {
+    // One choice for every row: the column actions, then each row's sources.
+    if (spec == "objects") w.set(talvo::kGadgetAllObjects, host::HostValue::integer(1));
+    if (spec == "none") {
+      w.set(talvo::kGadgetAllObjects, host::HostValue::integer(2));
+      w.set(talvo::kGadgetAllInstances, host::HostValue::integer(2));
+    }
+    if (spec == "instances" || spec == "instances+locked") {
+      w.set(talvo::kGadgetAllInstances, host::HostValue::integer(1));
+      std::vector<std::string> names;
+      for (const host::TreeRow& r : dialog.treeRows(talvo::kGadgetInstanceTree)) names.push_back(r.name);
+      for (const std::string& name : names)
+        if (!w.failed()) chooseRow(w, dialog, name, spec);
+    }
+  } else if (!spec.empty()) {
+    host::forEachPart(spec, ',', [&](std::string_view part) {
+      const size_t eq = part.rfind('=');
+      if (w.failed() || eq == std::string_view::npos) return;
+      chooseRow(w, dialog, std::string(part.substr(0, eq)), std::string(part.substr(eq + 1)));
+    });
+  }
+  if (answers.showDialogs) std::fprintf(stderr, "%s", host::describeDialog(dialog).c_str());
+  w.finish(false);
+}
+
 }  // namespace
 
 bool checkAnswers(const DialogAnswers& answers, std::string* outError) {
   if (!answers.mode.empty() && answers.mode != "new" && answers.mode != "merge" && answers.mode != "update") {
     if (outError) *outError = "--mode " + answers.mode + ": expected new, merge or update";
+    return false;
+  }
+  // The instance choices: one for all, or NAME=CHOICE per library part.
+  bool choicesOk = true;
+  auto known = [](std::string_view c) {
+    return c == "objects" || c == "instances" || c == "instances+locked" || c == "none";
+  };
+  if (!answers.instances.empty() && answers.instances.find('=') == std::string::npos) {
+    choicesOk = known(answers.instances);
+  } else if (!answers.instances.empty()) {
+    host::forEachPart(answers.instances, ',', [&](std::string_view part) {
+      const size_t eq = part.rfind('=');
+      choicesOk = choicesOk && eq != std::string_view::npos && known(part.substr(eq + 1));
+    });
+  }
+  if (!choicesOk) {
+    if (outError)
+      *outError = "--instances " + answers.instances + ": expected objects, instances, instances+locked or none, "
+                  "or NAME=CHOICE,...";
     return false;
   }
   for (const std::string& text : answers.sets) {
@@ -180,12 +256,9 @@ host::DialogUser makeDialogUser(DialogAnswers answers, std::shared_ptr<std::vect
         w.finish(false);
         break;
       }
-      case talvo::kInstanceDialogResource: {
-        Worker w(dialog, *errors);
-        if (!answers.instances.empty()) w.set(talvo::kGadgetInstanceChoice, host::HostValue::string(answers.instances));
-        w.finish(false);
+      case talvo::kInstanceDialogResource:
+        answerInstances(dialog, answers, *errors);
         break;
-      }
       default:
         break;  // walking away cancels
     }

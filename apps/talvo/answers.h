@@ -13,8 +13,12 @@
 //   --save-preset NAME        presses "New" (11408) and names the preset NAME in the
 //                             text-input dialog
 //   --cancel                  presses cancel (2); otherwise the user presses confirm (1)
-// Instance dialog (dialog resource 20000): --instances CHOICE goes as text into gadget
-// 20001, then the user presses confirm (1).
+// Instance dialog (dialog resource 20000): --instances CHOICE works the tree view of
+// library parts by clicks, then the user presses confirm (1). CHOICE is objects, instances,
+// instances+locked or none for every part (the column actions 20003 and 20004, then a
+// click on each row's sources toggle where it must change), or NAME=CHOICE,... per part
+// (clicks on that row's toggles; the other rows keep what the dialog proposed). The user
+// reads a row's toggles from its drawn icons, full or dimmed.
 // With --show-dialogs each dialog is printed on standard error as a person sees it when it
 // opens and when it is confirmed.
 // An answer the dialog does not take (a gadget that is missing or disabled, a value out of

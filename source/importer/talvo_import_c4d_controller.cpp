@@ -14,6 +14,7 @@
 #include "talvo_import_c4d_cleaner.h"
 #include "talvo_import_c4d_diagnostics.h"
 #include "talvo_import_c4d_dialog.h"
+#include "talvo_import_c4d_instance_dialog.h"
 #include "talvo_import_c4d_hierarchy.h"
 #include "talvo_import_c4d_lights.h"
 #include "talvo_import_c4d_loader.h"
@@ -158,7 +159,11 @@ int32_t ImportController::Run::run(host::BaseDocument* document, bool fromFileMe
       cDlgInstance* dialog = host::newObject<cDlgInstance>(tables);
       if (!dialog) return kStatusInstanceDialog;
       const bool confirmed = dialog->open();
+      const bool failed = dialog->setupFailed();
       host::deleteObject(dialog);
+      // A dialog that could not hold its rows ends the run; a cancelled one only the
+      // instances.
+      if (failed) return kStatusInstanceDialog;
       if (!confirmed || tables.chosenGroupCount == 0) {
         options.createInstances = 0;
       } else if (tables.buildInstanceTables() != kStatusOk) {

@@ -13,7 +13,6 @@
 #include "talvo_import_c4d_loader.h"
 #include "talvo_import_c4d_presets.h"
 #include "talvo_import_c4d_register.h"
-#include "talvo_import_c4d_tables.h"
 #include "talvo_import_c4d_tag_talvo.h"
 
 namespace talvo {
@@ -565,56 +564,6 @@ bool cDialog::handleCommand(int32_t id, const host::Container& message) {
       break;
   }
   return true;
-}
-
-// ---------------------------------------------------------------------------------------
-
-cDlgInstance::cDlgInstance(IndexTables& tables) : tables_(tables) {}
-
-bool cDlgInstance::createLayout() {
-  return guardEntry("instance dialog", false, [&] { return loadDialogResource(kInstanceDialogResource); });
-}
-
-// Applies the user's choice to the library groups and counts the chosen ones. Groups the
-// choice does not name keep their flags (the preselection of an update).
-void cDlgInstance::applyChoice() {
-  host::String choice;
-  getString(kGadgetInstanceChoice, choice);
-  auto apply = [](LibraryGroup& g, std::string_view as) {
-    if (as == "objects") {
-      g.asObjects = true, g.asInstances = false, g.sourcesLocked = false;
-    } else if (as == "instances" || as == "instances+locked") {
-      g.asObjects = false, g.asInstances = true, g.sourcesLocked = as == "instances+locked";
-    } else if (as == "none") {
-      g.asObjects = g.asInstances = g.sourcesLocked = false;
-    }
-  };
-  if (!choice.empty() && choice.find('=') == host::String::npos) {
-    for (LibraryGroup& g : tables_.libraryGroups) apply(g, choice);
-  } else if (!choice.empty()) {
-    host::forEachPart(choice, ',', [&](std::string_view part) {
-      const size_t eq = part.rfind('=');
-      if (eq == std::string_view::npos) return;
-      const std::string_view name = part.substr(0, eq);
-      for (LibraryGroup& g : tables_.libraryGroups)
-        if (g.name == name) apply(g, part.substr(eq + 1));
-    });
-  }
-  int32_t chosen = 0;
-  for (const LibraryGroup& g : tables_.libraryGroups) chosen += (g.asObjects || g.asInstances) ? 1 : 0;
-  tables_.chosenGroupCount = chosen;
-}
-
-bool cDlgInstance::command(int32_t id, const host::Container& message) {
-  return guardEntry("instance dialog", false, [&] {
-    if (id == host::kDialogOk || id == kGadgetConfirm) {
-      applyChoice();
-      close(true);
-    } else if (id == host::kDialogCancel || id == kGadgetCancel) {
-      close(false);
-    }
-    return true;
-  });
 }
 
 }  // namespace talvo

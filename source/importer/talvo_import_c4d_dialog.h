@@ -1,4 +1,4 @@
-// The import options dialog and the instance dialog the controller opens.
+// The import options dialog the controller opens.
 //
 // The options dialog shows facts about the scene file, offers the three insertion choices
 // with the earlier imports of the active document for an update, and edits every option in
@@ -22,10 +22,8 @@ class BaseObject;
 namespace talvo {
 
 class SceneLoader;
-class IndexTables;
 
 constexpr int32_t kOptionsDialogResource = 11000;
-constexpr int32_t kInstanceDialogResource = 20000;
 
 // Gadgets of the options dialog.
 constexpr int32_t kGadgetVersion = 11003;
@@ -102,22 +100,6 @@ class cDialog : public cDlgHeader {
   const SceneLoader& loader_;
   common::Array<host::BaseObject*> earlier_;
   common::Array<PresetEntry> presets_;
-};
-
-// The instance dialog's choice gadget: "objects", "instances", "instances+locked" or
-// "none" for every group, or "NAME=CHOICE,NAME2=CHOICE" per group.
-constexpr int32_t kGadgetInstanceChoice = 20001;
-
-class cDlgInstance : public host::GeModalDialog {
- public:
-  explicit cDlgInstance(IndexTables& tables);
-
-  bool createLayout() override;
-  bool command(int32_t id, const host::Container& message) override;
-
- private:
-  void applyChoice();
-  IndexTables& tables_;
 };
 
 }  // namespace talvo

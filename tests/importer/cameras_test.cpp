@@ -19,6 +19,7 @@
 #include "talvo_import_c4d_cameras.h"
 #include "talvo_import_c4d_controller.h"
 #include "talvo_import_c4d_dialog.h"
+#include "talvo_import_c4d_message.h"
 #include "talvo_import_c4d_tag_nosort.h"
 #include "talvo_import_c4d_tag_noupdate.h"
 #include "talvo_import_c4d_tag_null.h"
@@ -57,7 +58,8 @@ class Cameras : public ::testing::Test {
     host::app::setDocumentsFolder(temp_.file("documents"));
     ASSERT_TRUE(host::initResource(TALVO_SOURCE_RES_DIR));
     ASSERT_TRUE(talvo::registerTalvoTag() && talvo::registerNewNullTag() && talvo::registerNoSortTag() &&
-                talvo::registerNoUpdateTag());
+                talvo::registerNoUpdateTag() &&
+                talvo::registerObjectNode());
     host::app::setConsoleSink([](const host::String&) {});
     freshDocument();
   }

@@ -12,12 +12,14 @@
 #include "host/document_file.h"
 #include "host/resource.h"
 #include "host/scene.h"
+#include "instance_answers.h"
 #include "loader_fixture.h"
 #include "scenegen/scenegen.h"
 #include "talvo_import_c4d_cleaner.h"
 #include "talvo_import_c4d_controller.h"
 #include "talvo_import_c4d_diagnostics.h"
 #include "talvo_import_c4d_dialog.h"
+#include "talvo_import_c4d_message.h"
 #include "talvo_import_c4d_tag_nosort.h"
 #include "talvo_import_c4d_tag_noupdate.h"
 #include "talvo_import_c4d_tag_null.h"
@@ -133,7 +135,8 @@ class CleanerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(host::initResource(TALVO_SOURCE_RES_DIR));
-    ASSERT_TRUE(talvo::registerTalvoTag() && talvo::registerNewNullTag() && talvo::registerNoUpdateTag());
+    ASSERT_TRUE(talvo::registerTalvoTag() && talvo::registerNewNullTag() && talvo::registerNoUpdateTag() &&
+                talvo::registerObjectNode());
     host::app::setConsoleSink([this](const host::String& line) { console_.push_back(line); });
     document_ = host::BaseDocument::alloc();
     host::insertBaseDocument(document_);
@@ -384,8 +387,7 @@ class CleaningImport : public CleanerTest {
     host::app::resetWorldPreferences();
     host::app::setDialogUser([=](host::GeModalDialog& dialog) {
       if (dialog.resourceId() == talvo::kInstanceDialogResource) {
-        host::userSet(dialog, talvo::kGadgetInstanceChoice, host::HostValue::string("none"));
-        host::userPress(dialog, host::kDialogOk);
+        answerInstances(dialog, "none");
         return;
       }
       for (const auto& [id, value] : sets) EXPECT_TRUE(host::userSet(dialog, id, host::HostValue::integer(value)));

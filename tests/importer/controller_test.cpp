@@ -5,12 +5,14 @@
 #include "host/dialog.h"
 #include "host/document_file.h"
 #include "host/scene.h"
+#include "instance_answers.h"
 #include "loader_fixture.h"
 #include "scenegen/scenegen.h"
 #include "talvo_import_c4d_controller.h"
 #include "talvo_import_c4d_dialog.h"
 #include "talvo_import_c4d_diagnostics.h"
 #include "talvo_import_c4d_presets.h"
+#include "talvo_import_c4d_message.h"
 #include "talvo_import_c4d_tag_nosort.h"
 #include "talvo_import_c4d_tag_noupdate.h"
 #include "talvo_import_c4d_tag_null.h"
@@ -27,7 +29,8 @@ class Controller : public ::testing::Test {
     host::app::setDocumentsFolder(temp_.file("documents"));
     ASSERT_TRUE(host::initResource(TALVO_SOURCE_RES_DIR));
     ASSERT_TRUE(talvo::registerTalvoTag() && talvo::registerNewNullTag() && talvo::registerNoSortTag() &&
-                talvo::registerNoUpdateTag());
+                talvo::registerNoUpdateTag() &&
+                talvo::registerObjectNode());
     host::app::setConsoleSink([this](const host::String& line) { console_.push_back(line); });
     document_ = host::BaseDocument::alloc();
     host::insertBaseDocument(document_);
@@ -51,8 +54,7 @@ class Controller : public ::testing::Test {
     host::app::setDialogUser([=, this](host::GeModalDialog& dialog) {
       ++dialogsOpened_;
       if (dialog.resourceId() == talvo::kInstanceDialogResource) {
-        host::userSet(dialog, talvo::kGadgetInstanceChoice, host::HostValue::string(instances));
-        host::userPress(dialog, host::kDialogOk);
+        answerInstances(dialog, instances);
         return;
       }
       for (const auto& [id, value] : sets) EXPECT_TRUE(host::userSet(dialog, id, value)) << id;

@@ -19,6 +19,7 @@
 #include "talvo_import_c4d_dialog.h"
 #include "talvo_import_c4d_header.h"
 #include "talvo_import_c4d_presets.h"
+#include "talvo_import_c4d_message.h"
 #include "talvo_import_c4d_tag_nosort.h"
 #include "talvo_import_c4d_tag_noupdate.h"
 #include "talvo_import_c4d_tag_null.h"
@@ -42,7 +43,8 @@ class OptionsDialog : public ::testing::Test {
     host::app::setDocumentsFolder(temp_.file("documents"));
     ASSERT_TRUE(host::initResource(TALVO_SOURCE_RES_DIR));
     ASSERT_TRUE(talvo::registerTalvoTag() && talvo::registerNewNullTag() && talvo::registerNoSortTag() &&
-                talvo::registerNoUpdateTag());
+                talvo::registerNoUpdateTag() &&
+                talvo::registerObjectNode());
     host::app::setConsoleSink([](const host::String&) {});
     host::app::resetWorldPreferences();  // a fresh host
     document_ = host::BaseDocument::alloc();
@@ -77,11 +79,10 @@ class OptionsDialog : public ::testing::Test {
         return;
       }
       work(dialog);
-      if (dialog.isOpen()) host::userSet(dialog, talvo::kGadgetInstanceChoice, HostValue::string("none"));
       if (dialog.isOpen()) host::userPress(dialog, host::kDialogOk);
     });
     talvo::ImportController controller;
-    controller.runImport(document_, true, host::Filename(file.empty() ? scene_ : file));
+    status_ = controller.runImport(document_, true, host::Filename(file.empty() ? scene_ : file));
     return controller.options();
   }
 
@@ -134,6 +135,7 @@ class OptionsDialog : public ::testing::Test {
   std::string scene_;
   host::BaseDocument* document_ = nullptr;
   std::vector<std::string> typed_;  // what the user types into text-input dialogs, in turn
+  int32_t status_ = 0;              // how the last import ended
 };
 
 // The first run on a fresh host offers the factory settings only and shows them; its

@@ -11,9 +11,11 @@
 #include "host/dialog.h"
 #include "host/resource.h"
 #include "host/scene.h"
+#include "instance_answers.h"
 #include "loader_fixture.h"
 #include "talvo_import_c4d_controller.h"
 #include "talvo_import_c4d_dialog.h"
+#include "talvo_import_c4d_message.h"
 #include "talvo_import_c4d_tag_nosort.h"
 #include "talvo_import_c4d_tag_noupdate.h"
 #include "talvo_import_c4d_tag_null.h"
@@ -75,7 +77,8 @@ class Hierarchy : public ::testing::Test {
     host::app::setDocumentsFolder(temp_.file("documents"));
     ASSERT_TRUE(host::initResource(TALVO_SOURCE_RES_DIR));
     ASSERT_TRUE(talvo::registerTalvoTag() && talvo::registerNewNullTag() && talvo::registerNoSortTag() &&
-                talvo::registerNoUpdateTag());
+                talvo::registerNoUpdateTag() &&
+                talvo::registerObjectNode());
     host::app::setConsoleSink([this](const host::String& line) { console_.push_back(line); });
     document_ = host::BaseDocument::alloc();
     host::insertBaseDocument(document_);
@@ -100,8 +103,7 @@ class Hierarchy : public ::testing::Test {
     host::app::resetWorldPreferences();
     host::app::setDialogUser([=](host::GeModalDialog& dialog) {
       if (dialog.resourceId() == talvo::kInstanceDialogResource) {
-        host::userSet(dialog, talvo::kGadgetInstanceChoice, host::HostValue::string(instances));
-        host::userPress(dialog, host::kDialogOk);
+        answerInstances(dialog, instances);
         return;
       }
       for (const auto& [name, value] : sets) EXPECT_TRUE(host::userSet(dialog, gadget(name), host::HostValue::integer(value))) << name;

@@ -15,10 +15,12 @@
 #include "host/resource.h"
 #include "host/scene.h"
 #include "light_cases.h"
+#include "instance_answers.h"
 #include "loader_fixture.h"
 #include "talvo_import_c4d_controller.h"
 #include "talvo_import_c4d_diagnostics.h"
 #include "talvo_import_c4d_dialog.h"
+#include "talvo_import_c4d_message.h"
 #include "talvo_import_c4d_tag_nosort.h"
 #include "talvo_import_c4d_tag_noupdate.h"
 #include "talvo_import_c4d_tag_null.h"
@@ -144,7 +146,8 @@ class Lights : public ::testing::Test {
     host::app::setDocumentsFolder(temp_.file("documents"));
     ASSERT_TRUE(host::initResource(TALVO_SOURCE_RES_DIR));
     ASSERT_TRUE(talvo::registerTalvoTag() && talvo::registerNewNullTag() && talvo::registerNoSortTag() &&
-                talvo::registerNoUpdateTag());
+                talvo::registerNoUpdateTag() &&
+                talvo::registerObjectNode());
     host::app::setConsoleSink([this](const host::String& line) { console_.push_back(line); });
   }
   void TearDown() override {
@@ -169,8 +172,7 @@ class Lights : public ::testing::Test {
     host::app::resetWorldPreferences();
     host::app::setDialogUser([=](host::GeModalDialog& dialog) {
       if (dialog.resourceId() == talvo::kInstanceDialogResource) {
-        host::userSet(dialog, talvo::kGadgetInstanceChoice, HostValue::string(instances));
-        host::userPress(dialog, host::kDialogOk);
+        answerInstances(dialog, instances);
         return;
       }
       for (const auto& [name, value] : sets)
