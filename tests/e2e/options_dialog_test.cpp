@@ -132,4 +132,35 @@ TEST_F(OptionsAnswers, ASecondImportUpdatesTheFirstInPlace) {
   EXPECT_NE(r.err.find("  11404 popup \"Presets\": 1 Settings of the chosen import"), std::string::npos);
 }
 
+// The instance dialog is answered by clicks on its rows: one part as instances with its
+// sources kept, one as objects, the third left as the dialog proposed (nothing); a part
+// that is no row of the dialog is an error and nothing is imported.
+TEST_F(OptionsAnswers, TheInstanceDialogIsAnsweredByClicks) {
+  const std::string out = temp_.file("parts.doc");
+  const ProcessResult r = talvo({"import", example_, "--mode", "new", "--show-dialogs", "--instances",
+                                 "Door 90x210=instances+locked,Window 120x150=objects", "-o", out});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("icon 5140 dimmed | icon 5126 | icon 1028680 | Door 90x210 | icon 1033711 | 3"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("icon 5140 | icon 5126 dimmed | icon 1028680 dimmed | Window 120x150"), std::string::npos);
+  host::BaseDocument* doc = host::loadDocument(host::Filename(out));
+  ASSERT_NE(doc, nullptr);
+  std::vector<std::string> instances;
+  bool lockedDoor = false;
+  for (const host::BaseObject* o : doc->allObjects()) {
+    if (o->getType() == host::kObjectInstance) instances.push_back(o->getName());
+    if (o->getName() == "Door 90x210" && o->getTag(1028680)) lockedDoor = true;
+  }
+  host::BaseDocument::free(doc);
+  EXPECT_EQ(instances, (std::vector<std::string>{"Door 90x210 :: 0", "Door 90x210 :: 1", "Door 90x210 :: 2"}));
+  EXPECT_TRUE(lockedDoor) << "the door's sources carry the no-update tag";
+
+  const ProcessResult bad = talvo({"import", example_, "--mode", "new", "--instances", "Nowhere=objects", "-o", out + "2"});
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_NE(bad.err.find("no library part is named Nowhere"), std::string::npos) << bad.err;
+  EXPECT_EQ(bad.out.find("Create Object"), std::string::npos);
+  EXPECT_FALSE(fs::exists(out + "2"));
+}
+
 }  // namespace
