@@ -329,8 +329,13 @@ bool GeDialog::treeRefresh(int32_t id) {
   std::vector<void*> firsts;
   for (void* item = f->getFirst(root, user); item; item = f->getNext(root, user, item)) firsts.push_back(item);
   for (auto it = firsts.rbegin(); it != firsts.rend(); ++it) stack.emplace_back(*it, 0);
+  // A column is as wide as its layout says, or as the plug-in wants it at the least.
+  std::vector<int32_t> widths;
   int32_t width = 0;
-  for (const TreeColumn& c : g->treeColumns) width += c.width;
+  for (const TreeColumn& c : g->treeColumns) {
+    widths.push_back(std::max(c.width, f->getColumnWidth(root, user, nullptr, c.id)));
+    width += widths.back();
+  }
   while (!stack.empty()) {
     auto [item, depth] = stack.back();
     stack.pop_back();
@@ -344,16 +349,16 @@ bool GeDialog::treeRefresh(int32_t id) {
     BaseBitmap* canvas = BaseBitmap::alloc();
     if (canvas && !canvas->init(std::max(1, width), std::max(1, height))) BaseBitmap::free(canvas);
     int32_t x = 0;
-    for (const TreeColumn& c : g->treeColumns) {
+    for (size_t c = 0; c < g->treeColumns.size(); ++c) {
       std::vector<DrawnItem> cell;
-      if (c.kind == kTreeColumnTree) {
+      if (g->treeColumns[c].kind == kTreeColumnTree) {
         cell.push_back({DrawnItem::Kind::text, kColorText, false, row.name});
       } else {
-        TreeDrawInfo draw(canvas, x, 0, c.width, height, &cell);
-        f->drawCell(root, user, item, c.id, draw);
+        TreeDrawInfo draw(canvas, x, 0, widths[c], height, &cell);
+        f->drawCell(root, user, item, g->treeColumns[c].id, draw);
       }
       row.cells.push_back(std::move(cell));
-      x += c.width;
+      x += widths[c];
     }
     BaseBitmap::free(canvas);
     g->treeRows.push_back(std::move(row));
@@ -579,41 +584,61 @@ String columnName(int32_t column) {
 
 }  // namespace
 
-bool userTreeClick(GeModalDialog& dialog, int32_t id, int32_t row, int32_t column, bool rightButton,
-                   String* outError) {
-  Gadget* g = nullptr;
-  void* item = nullptr;
-  if (!treeTarget(dialog, id, row, g, item, outError)) return false;
-  if (!hasColumn(*g, column)) return refuse(outError, gadgetName(dialog, *g) + " has no column " + columnName(column));
-  TreeViewFunctions* f = g->treeFunctions;
-  if (!f->mouseDown(g->treeRoot, g->treeUserData, item, column, rightButton) && !rightButton)
-    f->select(g->treeRoot, g->treeUserData, item, kSelectNew);
+namespace {
+
+// The tree drawn again, the events the action posted delivered, and drawn once more for
+// what they changed.
+void settleTree(GeModalDialog& dialog, int32_t id) {
   dialog.treeRefresh(id);
   deliverEvents(dialog);
   dialog.treeRefresh(id);
+}
+
+// An action on a row: `act` works on the row's item; false with the reason when there is
+// no such row or `act` refuses.
+template <class Act>
+bool onTreeRow(GeModalDialog& dialog, int32_t id, int32_t row, String* outError, Act act) {
+  Gadget* g = nullptr;
+  void* item = nullptr;
+  if (!treeTarget(dialog, id, row, g, item, outError) || !act(*g, item)) return false;
+  settleTree(dialog, id);
   return true;
+}
+
+}  // namespace
+
+bool userTreeClick(GeModalDialog& dialog, int32_t id, int32_t row, int32_t column, bool rightButton,
+                   String* outError) {
+  return onTreeRow(dialog, id, row, outError, [&](Gadget& g, void* item) {
+    if (!hasColumn(g, column)) return refuse(outError, gadgetName(dialog, g) + " has no column " + columnName(column));
+    TreeViewFunctions* f = g.treeFunctions;
+    if (f->mouseDown(g.treeRoot, g.treeUserData, item, column, rightButton)) return true;
+    if (!rightButton) {
+      f->select(g.treeRoot, g.treeUserData, item, kSelectNew);
+      return true;
+    }
+    // A right click offers the context menu: the host's entries, as the plug-in left them.
+    Container menu;
+    menu.setString(kTreeMenuExpand, "Expand");
+    menu.setString(kTreeMenuCollapse, "Collapse");
+    f->createContextMenu(g.treeRoot, g.treeUserData, item, column, menu);
+    g.treeMenu = menu;
+    return true;
+  });
 }
 
 bool userTreeSelect(GeModalDialog& dialog, int32_t id, int32_t row, int32_t mode, String* outError) {
-  Gadget* g = nullptr;
-  void* item = nullptr;
-  if (!treeTarget(dialog, id, row, g, item, outError)) return false;
-  g->treeFunctions->select(g->treeRoot, g->treeUserData, item, mode);
-  dialog.treeRefresh(id);
-  deliverEvents(dialog);
-  dialog.treeRefresh(id);
-  return true;
+  return onTreeRow(dialog, id, row, outError, [&](Gadget& g, void* item) {
+    g.treeFunctions->select(g.treeRoot, g.treeUserData, item, mode);
+    return true;
+  });
 }
 
 bool userTreeDoubleClick(GeModalDialog& dialog, int32_t id, int32_t row, int32_t column, String* outError) {
-  Gadget* g = nullptr;
-  void* item = nullptr;
-  if (!treeTarget(dialog, id, row, g, item, outError)) return false;
-  g->treeFunctions->doubleClick(g->treeRoot, g->treeUserData, item, column);
-  dialog.treeRefresh(id);
-  deliverEvents(dialog);
-  dialog.treeRefresh(id);
-  return true;
+  return onTreeRow(dialog, id, row, outError, [&](Gadget& g, void* item) {
+    g.treeFunctions->doubleClick(g.treeRoot, g.treeUserData, item, column);
+    return true;
+  });
 }
 
 bool userTreeHeaderClick(GeModalDialog& dialog, int32_t id, int32_t column, String* outError) {
@@ -623,9 +648,7 @@ bool userTreeHeaderClick(GeModalDialog& dialog, int32_t id, int32_t column, Stri
   if (!dialog.isOpen()) return refuse(outError, gadgetName(dialog, *g) + ": the dialog is not open");
   if (!hasColumn(*g, column)) return refuse(outError, gadgetName(dialog, *g) + " has no column " + columnName(column));
   g->treeFunctions->headerClick(g->treeRoot, g->treeUserData, column, 1, false);
-  dialog.treeRefresh(id);
-  deliverEvents(dialog);
-  dialog.treeRefresh(id);
+  settleTree(dialog, id);
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include "host/ui.h"
 #include "host/userarea.h"
 #include "talvo_import_c4d_command.h"
+#include "talvo_import_c4d_dialog.h"
 #include "talvo_import_c4d_guard.h"
 #include "talvo_import_c4d_message.h"
 #include "talvo_import_c4d_tables.h"
@@ -16,9 +17,6 @@
 
 namespace talvo {
 namespace {
-
-constexpr int32_t kGadgetConfirm = 11100;
-constexpr int32_t kGadgetCancel = 11101;
 
 // The class type whose rows show the left type icon.
 constexpr int32_t kLampClassType = 6;

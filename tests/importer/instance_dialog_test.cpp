@@ -146,6 +146,9 @@ TEST_F(InstanceDialog, TogglesFollowTheirRules) {
     click(d, 0, talvo::kColumnInstances);
     EXPECT_EQ(rows(d), (std::vector<std::string>{"A -o- 1", "B -o- 1", "C -o- 1", "D -o- 1"}));
 
+    // A right click offers no context menu.
+    EXPECT_TRUE(host::userTreeClick(d, talvo::kGadgetInstanceTree, 0, talvo::kColumnTreeName, true));
+    EXPECT_EQ(d.findGadget(talvo::kGadgetInstanceTree)->treeMenu.size(), 0u);
     // A click elsewhere selects the row alone.
     click(d, 3, talvo::kColumnTreeName);
     EXPECT_EQ(rows(d)[3], "D -o- 1 *");

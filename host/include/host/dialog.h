@@ -89,6 +89,7 @@ struct Gadget {
   void* treeUserData = nullptr;
   TreeViewFunctions* treeFunctions = nullptr;
   std::vector<TreeRow> treeRows;
+  Container treeMenu;  // the context menu the last right click offered
 
   bool hasLimits() const { return minimum != 0.0 || maximum != 0.0; }
 };
@@ -218,7 +219,8 @@ bool userSelect(GeModalDialog& dialog, int32_t id, const std::vector<int32_t>& r
 // A person's clicks in a tree view, by row (display order of the last refresh) and column
 // id: a click in a cell (the plug-in's mouseDown; when it does not take it, a left click
 // selects the row alone), a selection change (new, add or take away), a double click, a
-// click on a header. The tree is refreshed after each.
+// click on a header. The tree is refreshed after each. A right click the plug-in does not
+// take offers the context menu (kept in the gadget's treeMenu).
 bool userTreeClick(GeModalDialog& dialog, int32_t id, int32_t row, int32_t column, bool rightButton = false,
                    String* outError = nullptr);
 bool userTreeSelect(GeModalDialog& dialog, int32_t id, int32_t row, int32_t mode, String* outError = nullptr);
