@@ -12,7 +12,8 @@ DEMO_GLB := $(BUILD)/examples/House.glb
 # Debian packages the build, the tests and the benchmarks need.
 PACKAGES := cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-dev \
             nlohmann-json3-dev libcli11-dev libpng-dev libtiff-dev zlib1g-dev libassimp-dev \
-            libmeshoptimizer-dev libtinygltf-dev
+            libmeshoptimizer-dev libtinygltf-dev \
+            libcurl4-openssl-dev libssl-dev
 
 .PHONY: all deps configure build test demo bench check-blender clean
 

@@ -24,6 +24,7 @@
 #include "talvo_import_c4d_sort.h"
 #include "talvo_import_c4d_status.h"
 #include "talvo_import_c4d_tables.h"
+#include "talvo_import_c4d_updater.h"
 #include "talvo_import_c4d_tag_talvo.h"
 
 namespace talvo {
@@ -84,7 +85,13 @@ struct ImportController::Run {
     return sorter.sortTree(options.updateTarget);
   }
   void removeNewNullTags() { Cleaner::removeNewNullTags(options.updateTarget); }
-  void runUpdateCheck() {}
+  // The update check after a file of an unknown version.
+  void runUpdateCheck() {
+    UpdateInfo info;
+    prepareUpdateInfo(info);
+    talvo::runUpdateCheck(info);
+    releaseUpdateInfo(info);
+  }
 
   // The polygon objects the cleaning kept: the total of the optimizing step's progress.
   int32_t keptPolygonObjects() const { return cleaner.keptPolygonObjects; }

@@ -17,6 +17,7 @@
 #include "talvo_import_c4d_tag_noupdate.h"
 #include "talvo_import_c4d_tag_null.h"
 #include "talvo_import_c4d_tag_talvo.h"
+#include "talvo_import_c4d_updater.h"
 
 namespace {
 
@@ -269,10 +270,16 @@ TEST_F(Controller, UnknownVersionReportsItsMessage) {
   answer({});
   const int32_t status = run(file);
   EXPECT_EQ(status, talvo::kStatusVersionUnknown);
+  // The update check that follows finds no server (a closed port of this machine).
+  const talvo::UpdateTransport transport = talvo::updateTransport();
+  talvo::updateTransport().server = "https://127.0.0.1:1";
   controller_->reportStatus(status);
-  ASSERT_EQ(host::app::shownBoxes().size(), 1u);
+  talvo::updateTransport() = transport;
+  ASSERT_EQ(host::app::shownBoxes().size(), 2u);
   EXPECT_EQ(host::app::shownBoxes()[0].style, 48);
   EXPECT_EQ(host::app::shownBoxes()[0].text, host::loadString(10007));
+  EXPECT_EQ(host::app::shownBoxes()[1].style, host::kIconStop);
+  EXPECT_EQ(host::app::shownBoxes()[1].text, host::loadString(talvo::kStringUpdateFailed));
 }
 
 // ---------------------------------------------------------------------------------------
