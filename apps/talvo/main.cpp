@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "check_update.h"
 #include "dump.h"
 #include "export.h"
 #include "host/app.h"
@@ -101,6 +102,9 @@ int main(int argc, char** argv) {
   exportCommand->add_option("DOC", exportRequest.file, "the document file")->required();
   exportCommand->add_option("OUT", exportRequest.out, "the glTF file to write: .glb, or .gltf")->required();
 
+  CLI::App* checkUpdateCommand =
+      app.add_subcommand("check-update", "run the importer's update check and print what it shows");
+
   CLI::App* menuCommand = app.add_subcommand("menu", "print the host's Plug-ins menu after start-up");
 
   talvo_app::RunRequest run;
@@ -128,7 +132,7 @@ int main(int argc, char** argv) {
   if (*exportCommand) return talvo_app::runExport(exportRequest);
 
   // The host proper: its menus and every plug-in library of the plug-in folder.
-  if (*importCommand || *menuCommand || *runCommand) {
+  if (*importCommand || *menuCommand || *runCommand || *checkUpdateCommand) {
     std::string error;
     if (*importCommand && !talvo_app::checkAnswers(import.answers, &error)) {
       std::fprintf(stderr, "talvo: %s\n", error.c_str());
@@ -137,9 +141,10 @@ int main(int argc, char** argv) {
     const fs::path menuFile =
         menus.empty() ? executableFolder() / "resource" / "menus.json" : fs::path(menus);
     talvo_app::startHost(pluginFolder.string(), menuFile.string());
-    const int code = *menuCommand  ? talvo_app::runMenu()
-                     : *runCommand ? talvo_app::runCommand(run)
-                                   : talvo_app::runImport(import);
+    const int code = *menuCommand          ? talvo_app::runMenu()
+                     : *runCommand         ? talvo_app::runCommand(run)
+                     : *checkUpdateCommand ? talvo_app::runCheckUpdate()
+                                           : talvo_app::runImport(import);
     host::app::endPlugins();
     return code;
   }

@@ -719,6 +719,9 @@ String describeDialog(const GeDialog& dialog) {
         }
         break;
       }
+      case GadgetKind::button:
+        if (v.type() == kValueString && !v.getString().empty()) text += ": \"" + v.getString() + "\"";
+        break;
       case GadgetKind::userArea:
         if (g.userArea && g.userArea->canvas())
           text += ": " + int32ToString(g.userArea->getWidth()) + " x " + int32ToString(g.userArea->getHeight());

@@ -98,6 +98,7 @@ bool downloadToFile(const host::Filename& path, const host::String& url) {
   CURL* curl = curl_easy_init();
   if (!curl) return false;
   const std::string part = path.string() + ".part";
+  host::createFolder(path.directory());  // a preferences folder not made yet
   Sink sink{std::fopen(part.c_str(), "wb"), 0, updateTransport().maxBody};
   if (!sink.file) {
     curl_easy_cleanup(curl);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <cstdlib>
@@ -246,6 +247,18 @@ TEST_F(PluginHost, AFailedImportShowsItsMessageAndExitsNonZero) {
     EXPECT_EQ(r.exitCode, 1) << c.what;
     EXPECT_TRUE(contains(lines(r.err), message(c.status))) << c.what << ": " << r.err;
   }
+}
+
+// The update check from the command line: the update server's name resolves nowhere, so
+// the check ends at once with the stop message and exit status 1, leaving no file.
+TEST_F(PluginHost, CheckUpdateWithoutTheServerEndsWithItsMessage) {
+  const auto start = std::chrono::steady_clock::now();
+  const ProcessResult r = talvo({"check-update"});
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 60.0);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("stop: " + host::loadString(21002)), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(temp_.file("prefs/TALVO_importer_for_C4D_version.ini")));
+  EXPECT_FALSE(fs::exists(temp_.file("prefs/TALVO_importer_for_C4D_version.ini.part")));
 }
 
 TEST_F(PluginHost, AnswersSetTheOptionsByNameOrGadgetId) {
