@@ -142,9 +142,18 @@ TEST_F(Updater, FailuresEndSoonAndLeaveNoFile) {
     EXPECT_LT(check(&result), c.within);
     EXPECT_EQ(result, 0);
     EXPECT_FALSE(leftFiles());
+    // As the command runs it: the stop message.
+    host::app::clearShownBoxes();
+    talvo::UpdateInfo info;
+    talvo::prepareUpdateInfo(info);
+    EXPECT_TRUE(talvo::runUpdateCheck(info));
+    talvo::releaseUpdateInfo(info);
+    ASSERT_EQ(host::app::shownBoxes().size(), 1u);
+    EXPECT_EQ(host::app::shownBoxes()[0].style, host::kIconStop);
+    EXPECT_EQ(host::app::shownBoxes()[0].text, host::loadString(talvo::kStringUpdateFailed));
     EXPECT_FALSE(fs::exists(temp_.file("prefs/TALVO_importer_for_C4D_version.ini.part")));
     if (c.answer == Answer::redirectToHttp) {
-      EXPECT_EQ(server_->requests(), before + 1) << "not followed";
+      EXPECT_EQ(server_->requests(), before + 2) << "one request each time, the redirect not followed";
     }
   }
 }
