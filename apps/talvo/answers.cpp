@@ -176,23 +176,23 @@ bool chooseRow(Worker& w, host::GeModalDialog& dialog, const std::string& name, 
 
 void answerInstances(host::GeModalDialog& dialog, const DialogAnswers& answers, std::vector<std::string>& errors) {
   Worker w(dialog, errors);
-  const std::string& spec = answers.instances;
-  if (spec.find('=') == std::string::npos && !spec.empty()) {
+  const std::string& choice = answers.instances;
+  if (choice.find('=') == std::string::npos && !choice.empty()) {
     // One choice for every row: the column actions, then each row's sources.
-    if (spec == "objects") w.set(talvo::kGadgetAllObjects, host::HostValue::integer(1));
-    if (spec == "none") {
+    if (choice == "objects") w.set(talvo::kGadgetAllObjects, host::HostValue::integer(1));
+    if (choice == "none") {
       w.set(talvo::kGadgetAllObjects, host::HostValue::integer(2));
       w.set(talvo::kGadgetAllInstances, host::HostValue::integer(2));
     }
-    if (spec == "instances" || spec == "instances+locked") {
+    if (choice == "instances" || choice == "instances+locked") {
       w.set(talvo::kGadgetAllInstances, host::HostValue::integer(1));
       std::vector<std::string> names;
       for (const host::TreeRow& r : dialog.treeRows(talvo::kGadgetInstanceTree)) names.push_back(r.name);
       for (const std::string& name : names)
-        if (!w.failed()) chooseRow(w, dialog, name, spec);
+        if (!w.failed()) chooseRow(w, dialog, name, choice);
     }
-  } else if (!spec.empty()) {
-    host::forEachPart(spec, ',', [&](std::string_view part) {
+  } else if (!choice.empty()) {
+    host::forEachPart(choice, ',', [&](std::string_view part) {
       const size_t eq = part.rfind('=');
       if (w.failed() || eq == std::string_view::npos) return;
       chooseRow(w, dialog, std::string(part.substr(0, eq)), std::string(part.substr(eq + 1)));

@@ -232,10 +232,10 @@ bool GeDialog::addChild(int32_t id, int32_t childId, const String& text) {
   return true;
 }
 
-bool GeDialog::listSetColumns(int32_t id, const std::vector<ListColumn>& columns) {
+bool GeDialog::listSetColumns(int32_t id, std::span<const ListColumn> columns) {
   Gadget* g = gadget(id);
   if (!g || g->kind != GadgetKind::list) return false;
-  g->columns = columns;
+  g->columns.assign(columns.begin(), columns.end());
   return true;
 }
 
@@ -260,7 +260,7 @@ bool GeDialog::listRemoveAll(int32_t id) {
   return true;
 }
 
-bool GeDialog::listSetSelection(int32_t id, const std::vector<int32_t>& rows) {
+bool GeDialog::listSetSelection(int32_t id, std::span<const int32_t> rows) {
   Gadget* g = gadget(id);
   if (!g || g->kind != GadgetKind::list) return false;
   g->selection.clear();
@@ -272,6 +272,16 @@ bool GeDialog::listSetSelection(int32_t id, const std::vector<int32_t>& rows) {
 std::vector<int32_t> GeDialog::listGetSelection(int32_t id) const {
   const Gadget* g = findGadget(id);
   return g ? g->selection : std::vector<int32_t>{};
+}
+
+int32_t GeDialog::listSelectionCount(int32_t id) const {
+  const Gadget* g = findGadget(id);
+  return g ? int32_t(g->selection.size()) : 0;
+}
+
+int32_t GeDialog::listSelectedRow(int32_t id, int32_t n) const {
+  const Gadget* g = findGadget(id);
+  return g && n >= 0 && size_t(n) < g->selection.size() ? g->selection[size_t(n)] : -1;
 }
 
 int32_t GeDialog::listRowCount(int32_t id) const {
@@ -286,10 +296,10 @@ bool GeDialog::attachUserArea(int32_t id, GeUserArea& area) {
   return true;
 }
 
-bool GeDialog::treeSetLayout(int32_t id, const std::vector<TreeColumn>& columns) {
+bool GeDialog::treeSetLayout(int32_t id, std::span<const TreeColumn> columns) {
   Gadget* g = gadget(id);
   if (!g || g->kind != GadgetKind::treeView) return false;
-  g->treeColumns = columns;
+  g->treeColumns.assign(columns.begin(), columns.end());
   g->treeHeaders.assign(columns.size(), String());
   return true;
 }

@@ -106,7 +106,8 @@ bool cDialog::fillValues() {
 
   earlier_.release();
   listRemoveAll(kGadgetEarlierImports);
-  listSetColumns(kGadgetEarlierImports, {{kColumnName, host::kListColumnText}});
+  const host::ListColumn nameColumn{kColumnName, host::kListColumnText};
+  listSetColumns(kGadgetEarlierImports, std::span(&nameColumn, 1));
   if (host::BaseDocument* active = host::getActiveDocument()) scanEarlierImports(active->getFirstObject());
   if (!earlier_.empty()) {
     enable(kGadgetEarlierImports, options_.importMode == kImportUpdate);
@@ -288,11 +289,12 @@ void cDialog::confirm() {
   if (getBool(kGadgetNewDocument, on) && on) options_.importMode = kImportNewDocument;
   if (getBool(kGadgetUpdate, on) && on) options_.importMode = kImportUpdate;
   if (options_.importMode == kImportUpdate) {
-    const std::vector<int32_t> selected = listGetSelection(kGadgetEarlierImports);
-    if (earlier_.empty() || selected.empty()) {
+    const int32_t selected = listSelectionCount(kGadgetEarlierImports);
+    const int32_t last = listSelectedRow(kGadgetEarlierImports, selected - 1);
+    if (earlier_.empty() || selected == 0 || last < 0 || size_t(last) >= earlier_.size()) {
       options_.importMode = kImportMerge;  // nothing to update chosen
     } else {
-      options_.updateTarget = earlier_[size_t(selected.back())];
+      options_.updateTarget = earlier_[size_t(last)];
     }
   }
   readOptions();
@@ -325,7 +327,7 @@ void cDialog::scanEarlierImports(host::BaseObject* first) {
     item.setString(kColumnName, object->getName());
     listSetItem(kGadgetEarlierImports, row, item);
     if (object->getName() == sceneTitle && options_.importMode != kImportUpdate) {
-      listSetSelection(kGadgetEarlierImports, {row});
+      listSetSelection(kGadgetEarlierImports, std::span(&row, 1));
       setBool(kGadgetNewDocument, false);
       setBool(kGadgetMerge, false);
       setBool(kGadgetUpdate, true);
@@ -340,10 +342,9 @@ void cDialog::scanEarlierImports(host::BaseObject* first) {
 void cDialog::rebuildEarlierPreset() {
   bool update = false;
   getBool(kGadgetUpdate, update);
-  const std::vector<int32_t> selected = listGetSelection(kGadgetEarlierImports);
+  const int32_t first = listSelectedRow(kGadgetEarlierImports, 0);
   const host::BaseTag* tag = nullptr;
-  if (update && !selected.empty() && size_t(selected.front()) < earlier_.size())
-    tag = earlier_[size_t(selected.front())]->getTag(kTagTalvo);
+  if (update && first >= 0 && size_t(first) < earlier_.size()) tag = earlier_[size_t(first)]->getTag(kTagTalvo);
   if (tag && readOptionsFromTag(tag, options_)) {
     savePreset(options_, kPresetEarlierImport, true, host::loadString(kStringEarlierPreset));
     showOptions();
@@ -436,8 +437,10 @@ bool cDialog::handleCommand(int32_t id, const host::Container& message) {
       break;
     }
     case kGadgetInsertion:
-      if (update && listGetSelection(kGadgetEarlierImports).empty() && !earlier_.empty())
-        listSetSelection(kGadgetEarlierImports, {0});
+      if (update && listSelectionCount(kGadgetEarlierImports) == 0 && !earlier_.empty()) {
+        const int32_t firstRow = 0;
+        listSetSelection(kGadgetEarlierImports, std::span(&firstRow, 1));
+      }
       rebuildEarlierPreset();
       refreshPresets();
       break;

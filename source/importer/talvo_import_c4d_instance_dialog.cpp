@@ -197,8 +197,8 @@ void cDlgInstance::releaseItems() {
 bool cDlgInstance::createLayout() {
   return guardEntry("instance dialog", false, [&] {
     if (!loadDialogResource(kInstanceDialogResource) || !findGadget(kGadgetInstanceTree)) return false;
-    std::vector<host::TreeColumn> columns;
-    for (const ColumnSpec& c : kColumns) columns.push_back({c.id, c.kind, c.width});
+    host::TreeColumn columns[std::size(kColumns)];
+    for (size_t c = 0; c < std::size(kColumns); ++c) columns[c] = {kColumns[c].id, kColumns[c].kind, kColumns[c].width};
     treeSetLayout(kGadgetInstanceTree, columns);
     for (const ColumnSpec& c : kColumns) {
       const host::String text = host::loadString(c.headerString);

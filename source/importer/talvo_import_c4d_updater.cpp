@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
+#include "common/array.h"
 #include "host/file.h"
 #include "host/memory.h"
 #include "host/resource.h"
@@ -47,14 +49,20 @@ std::string_view trimmed(std::string_view s) {
   return s;
 }
 
-// The whole file through the host's file interface; false when it cannot be opened.
-bool readWhole(const host::Filename& name, std::string& out) {
+// The whole file through the host's file interface, in host memory; false when it cannot
+// be opened or held.
+bool readWhole(const host::Filename& name, common::Array<char>& out) {
   host::BaseFile file;
   if (!file.open(name, host::FileMode::read)) return false;
   char buffer[4096];
-  for (int64_t got; (got = file.readBytes(buffer, sizeof buffer, true)) > 0;) out.append(buffer, size_t(got));
+  bool held = true;
+  for (int64_t got; held && (got = file.readBytes(buffer, sizeof buffer, true)) > 0;) {
+    const size_t at = out.size();
+    held = out.resizeUninitialized(at + size_t(got));
+    if (held) std::memcpy(out.data() + at, buffer, size_t(got));
+  }
   file.close();
-  return true;
+  return held;
 }
 
 }  // namespace
@@ -97,7 +105,7 @@ host::String readVersionKey(std::string_view text, std::string_view key) {
 bool downloadToFile(const host::Filename& path, const host::String& url) {
   CURL* curl = curl_easy_init();
   if (!curl) return false;
-  const std::string part = path.string() + ".part";
+  const host::String part = path.string() + ".part";
   host::createFolder(path.directory());  // a preferences folder not made yet
   Sink sink{std::fopen(part.c_str(), "wb"), 0, updateTransport().maxBody};
   if (!sink.file) {
@@ -135,8 +143,9 @@ bool downloadToFile(const host::Filename& path, const host::String& url) {
 int32_t checkForUpdate(UpdateInfo& info) {
   host::deleteFile(info.localFile);
   if (!downloadToFile(info.localFile, info.url)) return 0;
-  std::string text;
-  if (!readWhole(info.localFile, text)) return 0;
+  common::Array<char> bytes;
+  if (!readWhole(info.localFile, bytes)) return 0;
+  const std::string_view text(bytes.data(), bytes.size());
   info.name = readVersionKey(text, "name");
   info.version = readVersionKey(text, "version");
   info.date = readVersionKey(text, "date");

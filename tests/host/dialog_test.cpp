@@ -42,7 +42,8 @@ class Probe : public GeModalDialog {
     addChild(13, -1, "");
     addChild(13, 2, "Centimetre");
     setInt32(13, 2);
-    listSetColumns(14, {{0x6E616D65, kListColumnText}});  // 'name'
+    const std::vector<ListColumn> columns = {{0x6E616D65, kListColumnText}};  // 'name'
+    listSetColumns(14, columns);
     for (int32_t row : {0, 1, 2}) {
       Container c;
       c.setString(0x6E616D65, "House " + int32ToString(row));
@@ -128,7 +129,8 @@ TEST_F(HostDialog, DescribingShowsTheDialogAsAPersonSeesIt) {
   Probe d;
   String seen;
   app::setDialogUser([&](GeModalDialog& dialog) {
-    dialog.listSetSelection(14, {1});
+    const std::vector<int32_t> second = {1};
+    dialog.listSetSelection(14, second);
     seen = describeDialog(dialog);
   });
   d.open();

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <span>
 #include <vector>
 
 #include "host/filename.h"
@@ -136,11 +137,15 @@ class GeDialog {
   bool addChild(int32_t id, int32_t childId, const String& text);
 
   // List views: columns, rows by id (set again to change one), and the selection.
-  bool listSetColumns(int32_t id, const std::vector<ListColumn>& columns);
+  bool listSetColumns(int32_t id, std::span<const ListColumn> columns);
   bool listSetItem(int32_t id, int32_t row, const Container& values);
   bool listRemoveAll(int32_t id);
-  bool listSetSelection(int32_t id, const std::vector<int32_t>& rows);
+  bool listSetSelection(int32_t id, std::span<const int32_t> rows);
   std::vector<int32_t> listGetSelection(int32_t id) const;
+  // The selection without a copy: how many rows are selected, and the nth of them in row
+  // order (-1 past the end).
+  int32_t listSelectionCount(int32_t id) const;
+  int32_t listSelectedRow(int32_t id, int32_t n) const;
   int32_t listRowCount(int32_t id) const;
 
   // Lets a user area draw the gadget; the dialog does not own it.
@@ -148,7 +153,7 @@ class GeDialog {
 
   // Tree views: the columns with their header texts, the plug-in's tree, and a refresh
   // that walks and draws it again. The dialog does not own the functions.
-  bool treeSetLayout(int32_t id, const std::vector<TreeColumn>& columns);
+  bool treeSetLayout(int32_t id, std::span<const TreeColumn> columns);
   bool treeSetHeaderText(int32_t id, int32_t column, const String& text);
   bool treeSetRoot(int32_t id, void* root, TreeViewFunctions* functions, void* userData);
   bool treeRefresh(int32_t id);
