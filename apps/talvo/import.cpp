@@ -24,7 +24,7 @@ bool prepareActiveDocument(const std::string& into) {
     host::String error;
     document = host::loadDocument(host::Filename(into), &error);
     if (!document) {
-      std::fprintf(stderr, "talvo: %s: %s\n", into.c_str(), error.c_str());
+      std::fprintf(stderr, "talvo: cannot load %s: %s\n", into.c_str(), error.c_str());
       return false;
     }
     // As the host opens a file: the document's path is the folder it was loaded from.
@@ -84,7 +84,8 @@ bool importThroughMenu(const std::string& file) {
 }  // namespace
 
 int runImport(const ImportRequest& request) {
-  if (!prepareActiveDocument(request.into)) return 2;
+  // A document that does not load is a failed run like any other, not a usage error.
+  if (!prepareActiveDocument(request.into)) return 1;
   auto errors = std::make_shared<std::vector<std::string>>();
   host::app::setDialogUser(makeDialogUser(request.answers, errors));
 

@@ -350,16 +350,16 @@ class Reader {
     if (ref.is_object()) {
       const auto kind = ref.begin();
       if (ref.size() != 1 || (kind.key() != "material" && kind.key() != "shader"))
-        return bad("link to " + ref.dump() + ": no object, material or shader reference");
+        return bad("link to " + jsonSummary(ref) + ": no object, material or shader reference");
       const bool material = kind.key() == "material";
       const size_t count = material ? materials_.size() : shaders_.size();
       if (!toIndex(kind.value(), &index) || size_t(index) >= count)
-        return bad("link to " + kind.key() + " " + kind.value().dump() + ", but the file has " +
+        return bad("link to " + kind.key() + " " + jsonSummary(kind.value()) + ", but the file has " +
                    std::to_string(count) + (material ? " materials" : " shaders"));
       return material ? materials_[size_t(index)].material->getId() : shaders_[size_t(index)].shader->getId();
     }
     if (!toIndex(ref, &index) || size_t(index) >= objects_.size())
-      return bad("link to object " + ref.dump() + ", but the file has " + std::to_string(objects_.size()) +
+      return bad("link to object " + jsonSummary(ref) + ", but the file has " + std::to_string(objects_.size()) +
                  " objects");
     return objects_[size_t(index)].object->getId();
   }
@@ -447,7 +447,7 @@ class Reader {
         known = false;  // a field of the value has the wrong type
       }
       if (!linkError_.empty()) return fail(here, linkError_);
-      if (!known) return fail(here, "not a value: " + value.dump());
+      if (!known) return fail(here, "not a value: " + jsonSummary(value));
       out.setValue(id, std::move(v));
     }
     return true;
@@ -470,7 +470,7 @@ class Reader {
     }
     if (!linkError_.empty()) return fail("view.camera", linkError_);
     const auto* target = dynamic_cast<const ObjectLink*>(link.getCustom());
-    if (!known || !target) return fail("view.camera", "not a link: " + camera->dump());
+    if (!known || !target) return fail("view.camera", "not a link: " + jsonSummary(*camera));
     BaseObject* object = document_->findObject(target->target);
     if (target->target != 0 && (!object || object->getType() != kObjectCamera))
       return fail("view.camera", "the link names no camera");
@@ -589,7 +589,7 @@ class Reader {
     if (!layer->is_null()) {
       int32_t index = -1;
       if (!toIndex(*layer, &index) || index >= int32_t(layers_.size()))
-        return failed(at(where, "layer"), "layer " + layer->dump() + ", but the file has " +
+        return failed(at(where, "layer"), "layer " + jsonSummary(*layer) + ", but the file has " +
                                                std::to_string(layers_.size()) + " layers");
       layerObject = layers_[size_t(index)];
     }
@@ -801,9 +801,17 @@ BaseDocument* loadDocument(const Filename& name, String* outError, int32_t filte
     if (outError) *outError = "cannot read " + name.string();
     return nullptr;
   }
+  const std::string content = text.str();
+  size_t deep = 0;
+  if (!jsonDepthWithin(content, kMaxJsonDepth, &deep)) {
+    if (outError)
+      *outError = "not a document file: nested deeper than " + std::to_string(kMaxJsonDepth) + " levels at byte " +
+                  std::to_string(deep);
+    return nullptr;
+  }
   Json json;
   try {
-    json = Json::parse(text.str());
+    json = Json::parse(content);
   } catch (const Json::parse_error& e) {
     if (outError) *outError = "not a document file: malformed JSON at byte " + std::to_string(e.byte);
     return nullptr;

@@ -43,7 +43,10 @@ WorldPrefs& loaded() {
   p = WorldPrefs{folder, true, {}};
   std::ifstream in((folder + Filename(kPrefsFile)).string());
   if (!in) return p;
-  const Json json = Json::parse(in, nullptr, false);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // A damaged file is no preferences, whatever it holds.
+  if (!jsonDepthWithin(text, kMaxJsonDepth)) return p;
+  const Json json = Json::parse(text, nullptr, false);
   if (!json.is_object()) return p;
   for (const auto& [key, value] : json.items()) {
     bool error = false;

@@ -1,5 +1,6 @@
 #include "value_json.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -173,6 +174,47 @@ bool valueFromJson(const Json& json, HostValue& outValue, const JsonLinks& links
     return false;
   }
   return true;
+}
+
+bool jsonDepthWithin(std::string_view text, int32_t limit, size_t* outOffset) {
+  int32_t depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;  // the escaped character, whatever it is
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) {
+        if (outOffset) *outOffset = i;
+        return false;
+      }
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
+String jsonSummary(const Json& value) {
+  // A few plain members show as they are; anything larger or nested by its size.
+  if (value.is_structured() && value.size() <= 4 &&
+      std::all_of(value.begin(), value.end(), [](const Json& v) {
+        return v.is_primitive() && (!v.is_string() || v.get_ref<const std::string&>().size() <= 40);
+      }))
+    return value.dump();
+  if (value.is_array()) return "an array of " + std::to_string(value.size()) + " values";
+  if (value.is_object()) return "an object of " + std::to_string(value.size()) + " members";
+  if (value.is_string()) {
+    const std::string& s = value.get_ref<const std::string&>();
+    return s.size() <= 40 ? Json(s).dump() : Json(s.substr(0, 40)).dump() + "...";
+  }
+  return value.dump();
 }
 
 Json containerToJson(const Container& container, const JsonLinks& links) {

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 #include <nlohmann/json.hpp>
 
 #include "host/values.h"
@@ -42,6 +43,16 @@ Json valueToJson(const HostValue& value, const JsonLinks& links = {});
 bool valueFromJson(const Json& json, HostValue& outValue, const JsonLinks& links = {});
 
 Json containerToJson(const Container& container, const JsonLinks& links = {});
+
+// The deepest nesting of arrays and objects the host reads: JSON text nested deeper is
+// refused before it is parsed, so that no reader or printer of it can run out of stack.
+constexpr int32_t kMaxJsonDepth = 1000;
+// Whether the text nests arrays and objects at most `limit` deep; when not, *outOffset is
+// the byte where it goes deeper. Brackets inside strings do not count.
+bool jsonDepthWithin(std::string_view text, int32_t limit, size_t* outOffset = nullptr);
+// A value for an error text, never longer than a line: numbers, booleans and short
+// strings as they are, longer strings cut, arrays and objects by their size.
+String jsonSummary(const Json& value);
 bool containerFromJson(const Json& json, Container& outContainer, const JsonLinks& links = {});
 
 // Custom data types other than links say how they are written.

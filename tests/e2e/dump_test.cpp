@@ -5,6 +5,7 @@
 #include "host/document_file.h"
 #include "host/scene.h"
 #include "run_talvo.h"
+#include "scenegen/scenegen.h"
 
 namespace {
 
@@ -92,6 +93,79 @@ TEST_F(Dump, FilesThatCannotBeLoadedExitNonZero) {
     EXPECT_TRUE(r.out.empty()) << r.out;
     EXPECT_EQ(r.err.rfind("talvo: cannot load " + file + ": ", 0), 0u) << r.err;
     EXPECT_NE(r.err.find(reason), std::string::npos) << r.err;
+  }
+}
+
+// A document that does not load stops dump, import --into and export alike: exit status 1,
+// the reason with the place it was found, and nothing written.
+TEST_F(Dump, DamagedDocumentsStopEveryCommandAndWriteNothing) {
+  const std::string example = temp_.file("House.TALVO");
+  ASSERT_TRUE(ts::writeSceneFile(talvo::scenegen::makeExampleScene(), example));
+  const Json good = host::documentToJson(*doc_, true);
+  const std::string text = good.dump();
+  auto mutated = [&](auto change) {
+    Json j = good;
+    change(j);
+    return j.dump();
+  };
+  // An array nested 50,000 deep where a name belongs: far past what any reader may recurse.
+  const std::string deep = std::string(50000, '[') + std::string(50000, ']');
+  std::string deepName = text;
+  deepName.replace(deepName.find("\"Root\""), 6, deep);
+  std::string deepSetting = text;
+  deepSetting.replace(deepSetting.find("\"settings\":{") + 12, 0, "\"5\":" + deep + ",");
+
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"truncated", text.substr(0, text.size() / 2), "malformed JSON at byte"},
+      {"not JSON", std::string("\x89PNG\r\n\x1a\n\0\0", 10), "malformed JSON at byte 1"},
+      {"another JSON file", "[1, 2, 3]", "not a document file"},
+      {"a name of the wrong type", mutated([](Json& j) { j["objects"][0]["name"] = 5; }),
+       "objects[0].name: not a string"},
+      {"a dangling link", mutated([](Json& j) { j["objects"][0]["children"][0]["params"]["1000"] = {{"link", 7}}; }),
+       "objects[0].children[0].params.1000: link to object 7, but the file has 2 objects"},
+      {"a layer that is not there", mutated([](Json& j) { j["objects"][0]["layer"] = 2147483647; }),
+       "objects[0].layer: layer 2147483647, but the file has 1 layers"},
+      {"an absurd point count",
+       mutated([](Json& j) { j["objects"][0]["children"][0]["pointCount"] = 2147483647; }),
+       "objects[0].children[0].pointCount: 2147483647, but the point tag holds 4 points"},
+      {"a count past 32 bits",
+       mutated([](Json& j) { j["objects"][0]["children"][0]["polygonCount"] = 1e300; }),
+       "objects[0].children[0].polygonCount"},
+      {"a corner past the points",
+       mutated([](Json& j) { j["objects"][0]["children"][0]["tags"][1]["polygons"][0][3] = -2147483648LL; }),
+       "polygon 0 refers to point -2147483648 of 4"},
+      {"a huge value where a number belongs",
+       mutated([](Json& j) { j["objects"][0]["params"]["1004"] = {{"filename", Json::array({std::string(5000, 'x')})}}; }),
+       "objects[0].params.1004: not a value: an object of 1 members"},
+      {"a name nested 50,000 deep", deepName, "nested deeper than 1000 levels at byte"},
+      {"a setting nested 50,000 deep", deepSetting, "nested deeper than 1000 levels at byte"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = temp_.file(std::string("case ") + c.what);
+    std::filesystem::create_directories(folder);
+    const std::string doc = folder + "/Damaged.doc";
+    std::ofstream(doc, std::ios::binary) << c.bytes;
+    const std::vector<std::vector<std::string>> runs = {
+        {"dump", doc, "--geometry"},
+        {"import", example, "--into", doc, "--mode", "merge", "-o", folder + "/Out.doc"},
+        {"export", doc, folder + "/Out.glb"},
+    };
+    for (const auto& args : runs) {
+      const ProcessResult r = runTalvo(args, folder);
+      EXPECT_EQ(r.exitCode, 1) << args[0];
+      EXPECT_NE(r.err.find("cannot load " + doc + ": "), std::string::npos) << args[0] << ": " << r.err;
+      EXPECT_NE(r.err.find(c.reason), std::string::npos) << args[0] << ": " << r.err;
+      EXPECT_LT(r.err.size(), 1000u) << args[0] << ": the error never prints a whole value";
+    }
+    EXPECT_EQ(readWhole(doc), c.bytes) << "the document is left as it was";
+    for (const char* out : {"/Out.doc", "/Out.glb", "/Out.glb.part", "/Out.doc.tmp"})
+      EXPECT_FALSE(std::filesystem::exists(folder + out)) << out;
   }
 }
 

@@ -675,6 +675,9 @@ TEST_F(DocumentFile, UnreadableFilesFailWithTheirReason) {
       {write("half.doc", text.substr(0, text.size() / 2)), "malformed JSON"},
       {write("binary.doc", std::string("\x89PNG\r\n\x1a\n\0\0", 10)), "malformed JSON at byte 1"},
       {write("array.doc", "[1, 2, 3]"), "not a document file"},
+      // Refused before parsing, so that neither the parser nor an error text recurses 50,000 deep.
+      {write("deep.doc", std::string(50000, '[') + std::string(50000, ']')),
+       "nested deeper than 1000 levels at byte 1000"},
   };
   for (const auto& [path, expected] : cases) {
     String error;
@@ -683,6 +686,15 @@ TEST_F(DocumentFile, UnreadableFilesFailWithTheirReason) {
     EXPECT_NE(error.find(expected), String::npos) << path << ": " << error;
     BaseDocument::free(loaded);
   }
+}
+
+// Brackets inside names are text, not nesting.
+TEST_F(DocumentFile, BracketsInNamesDoNotCountAsNesting) {
+  byName(doc_, "Box")->setName(std::string(3000, '[') + "\\\"" + std::string(3000, '{'));
+  BaseDocument* loaded = reload();
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_TRUE(documentsEqual(*loaded, *doc_));
+  BaseDocument::free(loaded);
 }
 
 // What an import does inside one undo group, taken back by one doUndo.
