@@ -15,7 +15,7 @@ PACKAGES := cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-de
             libmeshoptimizer-dev libtinygltf-dev \
             libcurl4-openssl-dev libssl-dev
 
-.PHONY: all deps configure build test demo bench check-blender clean
+.PHONY: all deps configure build test test-asan demo bench check-blender clean
 
 all: build
 
@@ -38,6 +38,20 @@ build: configure
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j2
+
+# The whole test suite built with AddressSanitizer (leaks included) and
+# UndefinedBehaviorSanitizer, the plug-in and the host libraries too; any report fails it.
+ASAN_BUILD ?= $(BUILD)-asan
+SANITIZE := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+
+test-asan: deps
+	@test -f $(ASAN_BUILD)/build.ninja || cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_FLAGS="$(SANITIZE)" -DCMAKE_CXX_FLAGS="$(SANITIZE)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE)" -DCMAKE_SHARED_LINKER_FLAGS="$(SANITIZE)" \
+	  -DCMAKE_MODULE_LINKER_FLAGS="$(SANITIZE)"
+	cmake --build $(ASAN_BUILD)
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j2
 
 demo: build
 	@mkdir -p $(dir $(EXAMPLE))
