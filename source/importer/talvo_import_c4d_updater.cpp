@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -145,7 +146,10 @@ int32_t checkForUpdate(UpdateInfo& info) {
   if (!downloadToFile(info.localFile, info.url)) return 0;
   common::Array<char> bytes;
   if (!readWhole(info.localFile, bytes)) return 0;
-  const std::string_view text(bytes.data(), bytes.size());
+  return readVersionFile(std::string_view(bytes.data(), bytes.size()), info);
+}
+
+int32_t readVersionFile(std::string_view text, UpdateInfo& info) {
   info.name = readVersionKey(text, "name");
   info.version = readVersionKey(text, "version");
   info.date = readVersionKey(text, "date");
@@ -153,7 +157,12 @@ int32_t checkForUpdate(UpdateInfo& info) {
   bool error = false;
   double number = host::toReal(info.version, &error);
   if (error || !std::isfinite(number)) number = 0.0;
-  const int32_t offered = int32_t(number * 100.0 + 0.0001);
+  // In hundredths (2.61 is 261). A number past what an int32 holds stays newer or older
+  // than this version instead of converting out of range.
+  const double hundredths = number * 100.0 + 0.0001;
+  const int32_t offered = hundredths >= double(INT32_MAX)   ? INT32_MAX
+                          : hundredths <= double(INT32_MIN) ? INT32_MIN
+                                                            : int32_t(hundredths);
   if (offered == kRunningVersion) {
     printLine("Network Version: You already have the newest version");
     return 1;

@@ -79,6 +79,10 @@ void releaseUpdateInfo(UpdateInfo& info);
 bool downloadToFile(const host::Filename& path, const host::String& url);
 // The value of a key in a version file's text, by the rules above.
 host::String readVersionKey(std::string_view text, std::string_view key);
+// Reads the name, version, date and download keys of a version file's text into `info`
+// and compares the version offered with the running one: 1 the same, 2 a newer one
+// offered, 3 an older one (a version that is no number counts as 0).
+int32_t readVersionFile(std::string_view text, UpdateInfo& info);
 
 // The dialog that offers a newer version.
 class cUpdateDialog : public host::GeModalDialog {

@@ -102,6 +102,9 @@ TEST_F(Updater, TheOfferedVersionIsComparedWithThisOne) {
       {"version=2.61\n", 1, "Network Version: You already have the newest version"},
       {"version=2.6\n", 3, "Network Version: Bigger! Interesting"},
       {"<html>an error page</html>\n", 3, "Network Version: Bigger! Interesting"},
+      // Found by fuzzing: versions whose hundredths pass an int32 converted out of range.
+      {"version=2888888888888.5\n", 2, "Network Version: You are running an OLD version, Updating..."},
+      {"version=-1e300\n", 3, "Network Version: Bigger! Interesting"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
