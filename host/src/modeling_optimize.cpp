@@ -108,9 +108,14 @@ bool joinExact(const std::vector<Vector>& points, std::vector<int32_t>& group, s
 }
 
 // Grid cells of the tolerance join. Cell coordinates are clamped far beyond any mesh,
-// which only ever puts points together that are apart, never apart that are together.
+// which only ever puts points together that are apart, never apart that are together. A
+// coordinate that is not a number has cell 0 (it converts to no integer, and its point is
+// near nothing in whichever cell).
 constexpr double kCellLimit = 4.0e18;
-int64_t cellCoordinate(double scaled) { return int64_t(std::clamp(std::floor(scaled), -kCellLimit, kCellLimit)); }
+int64_t cellCoordinate(double scaled) {
+  if (std::isnan(scaled)) return 0;
+  return int64_t(std::clamp(std::floor(scaled), -kCellLimit, kCellLimit));
+}
 
 struct CellKey {
   int64_t x, y, z;

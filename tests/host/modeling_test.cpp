@@ -196,6 +196,9 @@ TEST_F(Modeling, PointJoinTableOfPairs) {
       {"last bit apart", {1.0, 2, 3}, {tiny, 2, 3}, 0.0, false},
       {"not a number", {nan, 0, 0}, {nan, 0, 0}, 0.0, false},
       {"not a number, tolerance", {nan, 0, 0}, {nan, 0, 0}, 1.0, false},
+      // Found by fuzzing: a coordinate that is not a number was converted to a grid cell.
+      {"not a number in y and z, tolerance", {0, nan, nan}, {0, nan, nan}, 0.01, false},
+      {"not a number beside a point, tolerance", {nan, 0, 0}, {0, 0, 0}, 0.01, false},
       {"within", {1, 1, 1}, {1.009, 1, 1}, 0.01, true},
       {"exactly the tolerance", {0.5, 0, 0}, {0.75, 0, 0}, 0.25, true},
       {"beyond", {1, 1, 1}, {1.011, 1, 1}, 0.01, false},
