@@ -38,7 +38,9 @@ int64_t polygonCountOf(const BaseObject& object) {
   return tag ? int64_t(tag->polygons().size()) : 0;
 }
 
-Json vectorJson(const Vector& v) { return vectorToJson(v); }
+Json vectorJson(const Vector& v) {
+  return vectorToJson(v);
+}
 
 // ---------------------------------------------------------------------------------------
 // Writing
@@ -126,7 +128,8 @@ class Writer {
   }
 
   Json tag(const BaseTag& tag) {
-    Json j = {{"type", tag.getType()}, {"name", tag.getName()}, {"params", containerToJson(tag.getData(), links_)}};
+    Json j = {
+        {"type", tag.getType()}, {"name", tag.getName()}, {"params", containerToJson(tag.getData(), links_)}};
     const int32_t type = tag.getType();
     if (type == kTagTexture) {
       j["projectionScale"] = vectorJson(tag.getProjectionScale());
@@ -201,7 +204,8 @@ bool isInlineObject(const Json& json) {
   if (kind != "link" && kind != "filename" && kind != "custom") return false;
   for (const Json& value : json) {
     // A link to a material or shader holds its reference as {"material": N}.
-    const bool reference = kind == "link" && value.is_object() && value.size() == 1 && !value.front().is_structured();
+    const bool reference =
+        kind == "link" && value.is_object() && value.size() == 1 && !value.front().is_structured();
     if (value.is_structured() && !reference) return false;
   }
   return true;
@@ -300,7 +304,8 @@ class Reader {
     for (const PlacedMaterial& placed : materials_)
       if (!readMaterialContents(placed)) return nullptr;
     for (const PlacedShader& placed : shaders_)
-      if (!readContainer(placed.json->at("params"), at(placed.where, "params"), placed.shader->getDataInstance()))
+      if (!readContainer(placed.json->at("params"), at(placed.where, "params"),
+                         placed.shader->getDataInstance()))
         return nullptr;
     for (const Placed& placed : objects_)
       if (!readObjectContents(placed)) return nullptr;
@@ -359,8 +364,8 @@ class Reader {
       return material ? materials_[size_t(index)].material->getId() : shaders_[size_t(index)].shader->getId();
     }
     if (!toIndex(ref, &index) || size_t(index) >= objects_.size())
-      return bad("link to object " + jsonSummary(ref) + ", but the file has " + std::to_string(objects_.size()) +
-                 " objects");
+      return bad("link to object " + jsonSummary(ref) + ", but the file has " +
+                 std::to_string(objects_.size()) + " objects");
     return objects_[size_t(index)].object->getId();
   }
 
@@ -458,7 +463,8 @@ class Reader {
   bool readView(const Json& json) {
     if (!json.is_object()) return fail("view", "not a view");
     const Json *camera = nullptr, *params = nullptr;
-    if (!readField(json, "camera", "view", &camera) || !readField(json, "params", "view", &params)) return false;
+    if (!readField(json, "camera", "view", &camera) || !readField(json, "params", "view", &params))
+      return false;
     BaseDraw* view = document_->getActiveBaseDraw();
     if (!readContainer(*params, "view.params", view->getDataInstance())) return false;
     HostValue link;
@@ -483,7 +489,8 @@ class Reader {
     if (!json.is_object()) return fail(where, "not a layer");
     String name;
     const Json* children = nullptr;
-    if (!readString(json, "name", where, &name) || !readArray(json, "children", where, &children)) return false;
+    if (!readString(json, "name", where, &name) || !readArray(json, "children", where, &children))
+      return false;
     LayerObject* layer = LayerObject::alloc();
     if (!layer) return fail(where, "out of memory");
     layer->setName(name);
@@ -505,7 +512,8 @@ class Reader {
         !readField(json, "params", where, &params) || !readField(json, "channels", where, &channels) ||
         !readArray(json, "shaders", where, &shaders))
       return false;
-    if (type != kMaterialStandard) return fail(at(where, "type"), "unknown material type " + std::to_string(type));
+    if (type != kMaterialStandard)
+      return fail(at(where, "type"), "unknown material type " + std::to_string(type));
     if (!channels->is_object()) return fail(at(where, "channels"), "not an object of channels");
     BaseMaterial* material = BaseMaterial::alloc(type);
     if (!material) return fail(where, "out of memory");
@@ -549,7 +557,8 @@ class Reader {
   bool readMaterialContents(const PlacedMaterial& placed) {
     BaseMaterial& material = *placed.material;
     const std::string& where = placed.where;
-    if (!readContainer(placed.json->at("params"), at(where, "params"), material.getDataInstance())) return false;
+    if (!readContainer(placed.json->at("params"), at(where, "params"), material.getDataInstance()))
+      return false;
     for (const auto& [key, json] : placed.json->at("channels").items()) {
       const std::string here = at(where, "channels") + "." + key;
       bool bad = false;
@@ -576,21 +585,23 @@ class Reader {
     if (!readInt32(json, "type", where, &type) || !readString(json, "name", where, &name) ||
         !readVector(json, "position", where, &position) || !readVector(json, "rotation", where, &rotation) ||
         !readVector(json, "scale", where, &scale) || !readInt32(json, "editorMode", where, &editorMode) ||
-        !readInt32(json, "renderMode", where, &renderMode) || !readField(json, "selected", where, &selected) ||
-        !readField(json, "layer", where, &layer) || !readField(json, "params", where, &params) ||
-        !readArray(json, "tags", where, &tags) || !readArray(json, "children", where, &children))
+        !readInt32(json, "renderMode", where, &renderMode) ||
+        !readField(json, "selected", where, &selected) || !readField(json, "layer", where, &layer) ||
+        !readField(json, "params", where, &params) || !readArray(json, "tags", where, &tags) ||
+        !readArray(json, "children", where, &children))
       return nullptr;
     if (!builtInObjectName(type))
       return failed(at(where, "type"), "unknown object type " + std::to_string(type));
     if (!selected->is_boolean()) return failed(at(where, "selected"), "not true or false");
     for (int32_t mode : {editorMode, renderMode})
-      if (mode < kModeOn || mode > kModeUndefined) return failed(where, "unknown mode " + std::to_string(mode));
+      if (mode < kModeOn || mode > kModeUndefined)
+        return failed(where, "unknown mode " + std::to_string(mode));
     LayerObject* layerObject = nullptr;
     if (!layer->is_null()) {
       int32_t index = -1;
       if (!toIndex(*layer, &index) || index >= int32_t(layers_.size()))
         return failed(at(where, "layer"), "layer " + jsonSummary(*layer) + ", but the file has " +
-                                               std::to_string(layers_.size()) + " layers");
+                                              std::to_string(layers_.size()) + " layers");
       layerObject = layers_[size_t(index)];
     }
 
@@ -697,9 +708,9 @@ class Reader {
       for (size_t i = 0; i < polygons.size(); ++i) {
         for (int32_t corner : {polygons[i].a, polygons[i].b, polygons[i].c, polygons[i].d}) {
           if (corner < 0 || corner >= pointCount)
-            return fail(at(at(where, "tags", t), "polygons", i), "polygon " + std::to_string(i) + " refers to point " +
-                                                                      std::to_string(corner) + " of " +
-                                                                      std::to_string(pointCount));
+            return fail(at(at(where, "tags", t), "polygons", i),
+                        "polygon " + std::to_string(i) + " refers to point " + std::to_string(corner) +
+                            " of " + std::to_string(pointCount));
         }
       }
     }
@@ -805,8 +816,8 @@ BaseDocument* loadDocument(const Filename& name, String* outError, int32_t filte
   size_t deep = 0;
   if (!jsonDepthWithin(content, kMaxJsonDepth, &deep)) {
     if (outError)
-      *outError = "not a document file: nested deeper than " + std::to_string(kMaxJsonDepth) + " levels at byte " +
-                  std::to_string(deep);
+      *outError = "not a document file: nested deeper than " + std::to_string(kMaxJsonDepth) +
+                  " levels at byte " + std::to_string(deep);
     return nullptr;
   }
   Json json;

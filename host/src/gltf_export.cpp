@@ -66,7 +66,8 @@ constexpr double kCameraFar = 10000.0;
 
 // Metres per unit of the project-scale setting's units (1 km … 10 inch).
 double unitMetres(int32_t unit) {
-  static constexpr double kMetres[] = {1000.0, 1.0, 0.01, 0.001, 1e-6, 1e-9, 1609.344, 0.9144, 0.3048, 0.0254};
+  static constexpr double kMetres[] = {1000.0, 1.0,      0.01,   0.001,  1e-6,
+                                       1e-9,   1609.344, 0.9144, 0.3048, 0.0254};
   return unit >= 1 && unit <= 10 ? kMetres[unit - 1] : 0.0;
 }
 
@@ -77,14 +78,17 @@ const char* unitName(int32_t unit) {
 
 Value toValue(const Json& j) {
   switch (j.type()) {
-    case Json::value_t::boolean: return Value(j.get<bool>());
+    case Json::value_t::boolean:
+      return Value(j.get<bool>());
     case Json::value_t::number_integer:
     case Json::value_t::number_unsigned: {
       const int64_t v = j.get<int64_t>();
       return v >= INT32_MIN && v <= INT32_MAX ? Value(int(v)) : Value(double(v));
     }
-    case Json::value_t::number_float: return Value(j.get<double>());
-    case Json::value_t::string: return Value(j.get<std::string>());
+    case Json::value_t::number_float:
+      return Value(j.get<double>());
+    case Json::value_t::string:
+      return Value(j.get<std::string>());
     case Json::value_t::array: {
       Value::Array a;
       for (const Json& e : j) a.push_back(toValue(e));
@@ -95,13 +99,20 @@ Value toValue(const Json& j) {
       for (auto it = j.begin(); it != j.end(); ++it) o.emplace(it.key(), toValue(it.value()));
       return Value(std::move(o));
     }
-    default: return Value();
+    default:
+      return Value();
   }
 }
 
-bool finite(const Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-double clamp01(double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0; }
-Vector minus(const Vector& a, const Vector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+bool finite(const Vector& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+double clamp01(double v) {
+  return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0;
+}
+Vector minus(const Vector& a, const Vector& b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
 Vector crossOf(const Vector& a, const Vector& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
@@ -109,7 +120,9 @@ Vector unitOf(const Vector& a) {
   const double len = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
   return len > 0.0 && std::isfinite(len) ? Vector{a.x / len, a.y / len, a.z / len} : Vector{};
 }
-bool isZero(const Vector& v) { return v.x == 0.0 && v.y == 0.0 && v.z == 0.0; }
+bool isZero(const Vector& v) {
+  return v.x == 0.0 && v.y == 0.0 && v.z == 0.0;
+}
 
 // The glTF rotation of a host rotation matrix (orthonormal axes): mirrored through the XY
 // plane (M R M), as a unit quaternion x, y, z, w.
@@ -315,7 +328,9 @@ class Exporter {
         model_.nodes[size_t(index)].extensions.emplace("KHR_lights_punctual", Value(std::move(light)));
         break;
       }
-      case kObjectCamera: model_.nodes[size_t(index)].camera = cameraOf(o); break;
+      case kObjectCamera:
+        model_.nodes[size_t(index)].camera = cameraOf(o);
+        break;
       case kObjectInstance: {
         const HostValue* link = o.getData().getValue(kInstanceObjectLink);
         const BaseObject* linked = link ? linkedObject(*link, &document_) : nullptr;
@@ -334,7 +349,8 @@ class Exporter {
         expanding_.pop_back();
         break;
       }
-      default: break;
+      default:
+        break;
     }
   }
 
@@ -418,7 +434,8 @@ class Exporter {
     if (data.skippedPolygons > 0)
       warn("object \"" + o.getName() + "\": " + int32ToString(data.skippedPolygons) +
            " polygons name points it does not have; they are left out");
-    if (data.uvwIgnored) warn("object \"" + o.getName() + "\": its UVW tag does not fit its polygons; no UVs");
+    if (data.uvwIgnored)
+      warn("object \"" + o.getName() + "\": its UVW tag does not fit its polygons; no UVs");
     if (data.normalsIgnored)
       warn("object \"" + o.getName() + "\": its normal tag does not fit its polygons; normals are computed");
     int mesh = -1;
@@ -427,14 +444,15 @@ class Exporter {
       primitive.mode = TINYGLTF_MODE_TRIANGLES;
       primitive.material = material;
       const int count = data.vertexCount();
-      primitive.attributes["POSITION"] = addAccessor(data.positions.data(), data.positions.size() * sizeof(float),
-                                                     count, TINYGLTF_TYPE_VEC3, TINYGLTF_TARGET_ARRAY_BUFFER,
-                                                     {data.min, data.min + 3}, {data.max, data.max + 3});
-      primitive.attributes["NORMAL"] = addAccessor(data.normals.data(), data.normals.size() * sizeof(float), count,
-                                                   TINYGLTF_TYPE_VEC3, TINYGLTF_TARGET_ARRAY_BUFFER);
+      primitive.attributes["POSITION"] =
+          addAccessor(data.positions.data(), data.positions.size() * sizeof(float), count, TINYGLTF_TYPE_VEC3,
+                      TINYGLTF_TARGET_ARRAY_BUFFER, {data.min, data.min + 3}, {data.max, data.max + 3});
+      primitive.attributes["NORMAL"] = addAccessor(data.normals.data(), data.normals.size() * sizeof(float),
+                                                   count, TINYGLTF_TYPE_VEC3, TINYGLTF_TARGET_ARRAY_BUFFER);
       if (!data.uvs.empty())
-        primitive.attributes["TEXCOORD_0"] = addAccessor(data.uvs.data(), data.uvs.size() * sizeof(float), count,
-                                                         TINYGLTF_TYPE_VEC2, TINYGLTF_TARGET_ARRAY_BUFFER);
+        primitive.attributes["TEXCOORD_0"] =
+            addAccessor(data.uvs.data(), data.uvs.size() * sizeof(float), count, TINYGLTF_TYPE_VEC2,
+                        TINYGLTF_TARGET_ARRAY_BUFFER);
       primitive.indices = addIndices(data.indices, count);
       mesh = int(model_.meshes.size());
       model_.meshes.emplace_back();
@@ -454,13 +472,14 @@ class Exporter {
     view.byteOffset = buffer.size();
     view.byteLength = size;
     view.target = target;
-    buffer.insert(buffer.end(), static_cast<const unsigned char*>(bytes), static_cast<const unsigned char*>(bytes) + size);
+    buffer.insert(buffer.end(), static_cast<const unsigned char*>(bytes),
+                  static_cast<const unsigned char*>(bytes) + size);
     model_.bufferViews.push_back(std::move(view));
     return int(model_.bufferViews.size() - 1);
   }
 
-  int addAccessor(const float* values, size_t size, int count, int type, int target, std::vector<double> min = {},
-                  std::vector<double> max = {}) {
+  int addAccessor(const float* values, size_t size, int count, int type, int target,
+                  std::vector<double> min = {}, std::vector<double> max = {}) {
     tinygltf::Accessor accessor;
     accessor.bufferView = addView(values, size, target);
     accessor.componentType = TINYGLTF_COMPONENT_TYPE_FLOAT;
@@ -527,7 +546,8 @@ class Exporter {
     }
     Vector rgb{0.0, 0.0, 0.0};
     if (useColor) {
-      const Vector c = texture >= 0 ? Vector{1.0, 1.0, 1.0} : color.getVector(kChannelDataColor, {0.8, 0.8, 0.8});
+      const Vector c =
+          texture >= 0 ? Vector{1.0, 1.0, 1.0} : color.getVector(kChannelDataColor, {0.8, 0.8, 0.8});
       rgb = {c.x * brightness, c.y * brightness, c.z * brightness};
     }
     double alpha = 1.0;
@@ -544,7 +564,8 @@ class Exporter {
       const Container data = channel ? channel->getData() : Container();
       const Filename alphaFile = textureFileOf(m, data);
       if (!alphaFile.empty()) {
-        if (texture >= 0 && findTexture(alphaFile, data.getFilename(kChannelDataSuggestedFolder)) == colorPath) {
+        if (texture >= 0 &&
+            findTexture(alphaFile, data.getFilename(kChannelDataSuggestedFolder)) == colorPath) {
           if (g.alphaMode != "BLEND") g.alphaMode = "MASK";
         } else {
           warn("material \"" + m.getName() + "\": its alpha picture is not its colour picture; no alpha");
@@ -607,7 +628,8 @@ class Exporter {
   // picture glTF can hold.
   int textureOf(const fs::path& path, const Filename& name, const String& material) {
     if (path.empty()) {
-      warn("material \"" + material + "\": texture " + name.string() + " not found; the material has no texture");
+      warn("material \"" + material + "\": texture " + name.string() +
+           " not found; the material has no texture");
       return -1;
     }
     if (const auto it = textures_.find(path.string()); it != textures_.end()) return it->second;
@@ -663,9 +685,8 @@ class Exporter {
     light.type = punctualType(kind);
     const Vector color = p.getVector(kLightColor, {1.0, 1.0, 1.0});
     light.color = {clamp01(color.x), clamp01(color.y), clamp01(color.z)};
-    const double brightness = std::max(0.0, std::isfinite(p.getReal(kLightBrightness, 1.0))
-                                                ? p.getReal(kLightBrightness, 1.0)
-                                                : 0.0);
+    const double brightness = std::max(
+        0.0, std::isfinite(p.getReal(kLightBrightness, 1.0)) ? p.getReal(kLightBrightness, 1.0) : 0.0);
     const double falloff = p.getReal(kLightFalloffDistance, 0.0) * unit_;
     const bool hasRange = p.getInt32(kLightFalloff, 0) != 0 && falloff > 0.0 && std::isfinite(falloff);
     if (light.type == "directional") {
@@ -680,7 +701,8 @@ class Exporter {
         const double a = p.getReal(id, preset);
         return std::isfinite(a) ? a : preset;
       };
-      const double outer = std::clamp(angle(kLightOuterAngle, kDefaultSpotOuter) / 2.0, 1e-4, std::numbers::pi / 2);
+      const double outer =
+          std::clamp(angle(kLightOuterAngle, kDefaultSpotOuter) / 2.0, 1e-4, std::numbers::pi / 2);
       light.spot.outerConeAngle = outer;
       light.spot.innerConeAngle = std::clamp(angle(kLightInnerAngle, 0.0) / 2.0, 0.0, outer * 0.999);
     }
@@ -718,12 +740,12 @@ class Exporter {
   const std::function<void(const String&)>& warn_;
   double unit_ = 0.01;
   tinygltf::Model model_;
-  std::unordered_map<uint64_t, int> firstNode_;  // object → its first node
+  std::unordered_map<uint64_t, int> firstNode_;     // object → its first node
   std::map<std::pair<uint64_t, int>, int> meshes_;  // polygon object and material → mesh, -1 for none
   std::unordered_map<uint64_t, int> lights_;
   std::unordered_map<uint64_t, int> cameras_;
   std::map<std::tuple<uint64_t, double, double>, int> materials_;  // material and tiling
-  std::unordered_map<std::string, int> textures_;                 // picture file → texture
+  std::unordered_map<std::string, int> textures_;                  // picture file → texture
   std::vector<const BaseObject*> expanding_;                       // instances being shown
   bool usesTextureTransform_ = false;
 };

@@ -19,8 +19,9 @@ constexpr const char* kPrefsFile = "world_prefs.json";
 // Identities name objects and documents of one run only, so a stored link is written as
 // no link: after a restart it must not name whatever has that identity then.
 const JsonLinks& storedLinks() {
-  static const JsonLinks links{[](uint64_t) { return Json(nullptr); },
-                               [](const Json& ref) { return ref.is_number_unsigned() ? ref.get<uint64_t>() : 0; }};
+  static const JsonLinks links{
+      [](uint64_t) { return Json(nullptr); },
+      [](const Json& ref) { return ref.is_number_unsigned() ? ref.get<uint64_t>() : 0; }};
   return links;
 }
 
@@ -88,7 +89,9 @@ bool setWorldPluginData(int32_t id, const Container& data) {
 
 namespace app {
 
-void resetWorldPreferences() { prefs() = WorldPrefs{}; }
+void resetWorldPreferences() {
+  prefs() = WorldPrefs{};
+}
 
 }  // namespace app
 }  // namespace host

@@ -25,7 +25,6 @@ constexpr int32_t kMaterialBumpShader = 8006;
 constexpr int32_t kMaterialBumpStrength = 1009;
 constexpr int32_t kMaterialAlphaImage = 1014;
 
-
 // Makes a table whose room is reserved hold `size` elements of `value`.
 template <class T>
 void fillTable(common::Array<T>& table, size_t size, std::type_identity_t<T> value) {
@@ -41,7 +40,8 @@ void fillTable(common::Array<T>& table, size_t size, std::type_identity_t<T> val
 host::String textureFileName(const host::String& path) {
   const size_t separator = path.find_last_of("/\\");
   host::String part = separator == host::String::npos ? path : path.substr(separator + 1);
-  if (part.size() >= 2 && part[1] == ':' && ((part[0] >= 'A' && part[0] <= 'Z') || (part[0] >= 'a' && part[0] <= 'z')))
+  if (part.size() >= 2 && part[1] == ':' &&
+      ((part[0] >= 'A' && part[0] <= 'Z') || (part[0] >= 'a' && part[0] <= 'z')))
     part.erase(0, 2);
   if (part.empty() || part == "." || part == "..") return {};
   return part;
@@ -114,7 +114,8 @@ const ShaderInternalRecord* MaterialBuilder::internalRecord(int32_t shader) cons
 }
 
 bool MaterialBuilder::hasRecognisedParameters(int32_t shader) const {
-  return shader >= 0 && shader < loader_.shaderC4DsRead() && loader_.shaderC4Ds[size_t(shader)].recognisedCount != 0;
+  return shader >= 0 && shader < loader_.shaderC4DsRead() &&
+         loader_.shaderC4Ds[size_t(shader)].recognisedCount != 0;
 }
 
 int32_t MaterialBuilder::applyShaderTextureTag(host::BaseObject* object, int32_t shader) {
@@ -158,8 +159,8 @@ int32_t MaterialBuilder::applyShaderTextureTag(host::BaseObject* object, int32_t
         data.setReal(host::kTextureTagLengthX, width);
         data.setReal(host::kTextureTagLengthY, height);
         const host::Vector s = tag->getProjectionScale();
-        tag->setProjectionScale(
-            {s.x / (width * options_.scale), s.y / (width * options_.scale), s.z / (height * options_.scale)});
+        tag->setProjectionScale({s.x / (width * options_.scale), s.y / (width * options_.scale),
+                                 s.z / (height * options_.scale)});
       }
       tag->setProjectionRotation({0.0, 0.0, -internal->angle});
     }
@@ -181,7 +182,8 @@ std::optional<double> MaterialBuilder::textureAngle(int32_t shader) {
   if (engineMode_ == 3) {
     settleShader(shader);
     const ShaderWorkRecord& work = loader_.shaderC4DWork[size_t(shader)];
-    if (work.hostMaterialMade) return work.sizeComplete ? std::optional<double>(work.sizeAngle) : std::nullopt;
+    if (work.hostMaterialMade)
+      return work.sizeComplete ? std::optional<double>(work.sizeAngle) : std::nullopt;
   } else if (engineMode_ != 2) {
     return std::nullopt;
   }

@@ -55,9 +55,13 @@ class Library {
   Library(const Library&) = delete;
   Library& operator=(const Library&) = delete;
 
-  bool loaded() const { return handle_ != nullptr; }
+  bool loaded() const {
+    return handle_ != nullptr;
+  }
   // The system's error of the last failed step.
-  int32_t error() const { return error_; }
+  int32_t error() const {
+    return error_;
+  }
 
   void* entry(const char* name) {
 #if defined(_WIN32)
@@ -77,7 +81,8 @@ class Library {
 };
 
 // Checks one version entry; false (logged) when it is missing or answers otherwise.
-bool checkVersion(Library& library, const char* name, int32_t expected, const char* mismatch, const char* missing) {
+bool checkVersion(Library& library, const char* name, int32_t expected, const char* mismatch,
+                  const char* missing) {
   auto* function = reinterpret_cast<TalvoMelangeVersionFunction>(library.entry(name));
   if (!function) {
     printLine(missing, library.error());
@@ -157,7 +162,8 @@ host::Filename MaterialLibrary::libraryPath() {
 }
 
 int32_t MaterialLibrary::createMaterialFiles() {
-  const host::Filename tempFolder = host::hostFolder(host::kPathDocuments) + host::Filename("TalvoTempFolder");
+  const host::Filename tempFolder =
+      host::hostFolder(host::kPathDocuments) + host::Filename("TalvoTempFolder");
   if (!host::folderExists(tempFolder) && !host::createFolder(tempFolder)) return kStatusMaterial;
   host::Filename file = tempFolder + host::Filename(options_.sceneFilePath.title() + "_Talvo_" +
                                                     host::loadString(kMaterialFileString) + "_v" +
@@ -186,13 +192,14 @@ int32_t MaterialLibrary::callLibrary(const host::Filename& file) const {
   }
   Library library(path);
   if (!library.loaded()) {
-    printLine("Talvo failed to load DLL: [%s] [%d]", host::stringTo8Bit(path.string()).c_str(), library.error());
+    printLine("Talvo failed to load DLL: [%s] [%d]", host::stringTo8Bit(path.string()).c_str(),
+              library.error());
     return kStatusMaterial;
   }
   if (!checkVersion(library, "GetDllVersion", TALVO_MELANGE_DLL_VERSION, "Different DLL version",
                     "Talvo failed to get dll version: [%d]") ||
-      !checkVersion(library, "GetCompilerVersion", TALVO_MELANGE_COMPILER_VERSION, "Different Compiler version",
-                    "Talvo failed to get compiler version: [%d]") ||
+      !checkVersion(library, "GetCompilerVersion", TALVO_MELANGE_COMPILER_VERSION,
+                    "Different Compiler version", "Talvo failed to get compiler version: [%d]") ||
       !checkVersion(library, "GetPlatform", TALVO_MELANGE_PLATFORM, "Different Platform version",
                     "Talvo failed to get platform: [%d]"))
     return kStatusMaterial;
@@ -207,7 +214,8 @@ int32_t MaterialLibrary::callLibrary(const host::Filename& file) const {
   double projectFactor = 1.0;
   int32_t projectUnit = 3;
   if (options_.targetDocument) {
-    const host::HostValue* value = options_.targetDocument->getSettings().getValue(host::kDocumentProjectScale);
+    const host::HostValue* value =
+        options_.targetDocument->getSettings().getValue(host::kDocumentProjectScale);
     if (const auto* scale = value ? dynamic_cast<const host::UnitScaleData*>(value->getCustom()) : nullptr) {
       projectFactor = scale->scale;
       projectUnit = scale->unit;

@@ -23,7 +23,8 @@ constexpr const char* kVersionPath = "/files/updates/TALVO_importer_for_C4D_R%d_
 constexpr int32_t kHostRelease = 16;
 constexpr const char* kLocalFile = "TALVO_importer_for_C4D_version.ini";
 constexpr const char* kVendorSite = "www.talvo.example";
-constexpr const char* kChangeLog = "https://www.talvo.example/products/talvo-importer-for-cinema-4d/changelog/";
+constexpr const char* kChangeLog =
+    "https://www.talvo.example/products/talvo-importer-for-cinema-4d/changelog/";
 constexpr size_t kLongestLine = 255;
 
 // Where the received bytes go, and how many the transfer may bring.
@@ -42,7 +43,9 @@ size_t writeBody(char* data, size_t size, size_t count, void* user) {
   return std::fwrite(data, 1, bytes, sink.file);
 }
 
-bool isSpace(char c) { return c == ' '; }
+bool isSpace(char c) {
+  return c == ' ';
+}
 
 std::string_view trimmed(std::string_view s) {
   while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
@@ -92,7 +95,8 @@ host::String readVersionKey(std::string_view text, std::string_view key) {
     // A line ends at 10, 13 or 23, or after 255 characters, which leaves the rest for the
     // next line.
     size_t end = at;
-    while (end < text.size() && end - at < kLongestLine && text[end] != 10 && text[end] != 13 && text[end] != 23)
+    while (end < text.size() && end - at < kLongestLine && text[end] != 10 && text[end] != 13 &&
+           text[end] != 23)
       ++end;
     const std::string_view line = text.substr(at, end - at);
     at = end < text.size() && (text[end] == 10 || text[end] == 13 || text[end] == 23) ? end + 1 : end;

@@ -85,7 +85,8 @@ class Materials : public ::testing::Test {
       for (size_t i = 0; i < parts.shaders.size(); ++i) scene.shaderInternals.push_back(internal());
     scene.textures = parts.textures;
     scene.shaderC4D = parts.parameterSets;
-    if (parts.version >= ts::kVersion220 && scene.shaderC4D.empty()) scene.shaderC4D.resize(parts.shaders.size());
+    if (parts.version >= ts::kVersion220 && scene.shaderC4D.empty())
+      scene.shaderC4D.resize(parts.shaders.size());
     fs::create_directories(temp_.path() / sceneFolder);
     const std::string path = (temp_.path() / sceneFolder / "House.TALVO").string();
     ASSERT_TRUE(ts::writeSceneFile(scene, path));
@@ -116,7 +117,8 @@ class Materials : public ::testing::Test {
 
   host::BaseMaterial* tagMaterial(const host::BaseObject* o) const {
     const host::BaseTag* tag = o->getTag(host::kTagTexture);
-    return tag ? host::linkedMaterial(*tag->getData().getValue(host::kTextureTagMaterial), document_) : nullptr;
+    return tag ? host::linkedMaterial(*tag->getData().getValue(host::kTextureTagMaterial), document_)
+               : nullptr;
   }
 
   bool printed(const std::string& line) const {
@@ -260,7 +262,9 @@ TEST_F(Materials, ARepeatedPathOrTitleFindsItsFirstTexture) {
 }
 
 TEST_F(Materials, ASavedDocumentKeepsItsTexturesInItsOwnFolder) {
-  load({.shaders = {{.name = "Wood"}}, .internals = {internal("wood.png")}, .textures = {texture("wood.png")}});
+  load({.shaders = {{.name = "Wood"}},
+        .internals = {internal("wood.png")},
+        .textures = {texture("wood.png")}});
   document_->setDocumentPath(host::Filename(temp_.file("project")));
   options().textureFolder = host::Filename("");
   prepare();
@@ -308,7 +312,9 @@ TEST_F(Materials, TextureNamesNeverLeaveTheTextureFolder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(temp_.path() / "scene");
-    load({.shaders = {{.name = "S"}}, .internals = {internal(c.textureName)}, .textures = {texture(c.recordPath)}});
+    load({.shaders = {{.name = "S"}},
+          .internals = {internal(c.textureName)},
+          .textures = {texture(c.recordPath)}});
     prepare();
     host::BaseObject* o = object();
     EXPECT_EQ(builder_->applyShaderTextureTag(o, 0), c.status);
@@ -351,7 +357,9 @@ TEST_F(Materials, BumpAndAlphaChannels) {
   // Without extras every extra reads as 0.
   ts::ShaderInternalRecord plain = both;
   plain.hasExtras = false;
-  load({.shaders = {{.name = "Both"}, {.name = "Plain"}}, .internals = {both, plain}, .textures = {texture("wood.png")}});
+  load({.shaders = {{.name = "Both"}, {.name = "Plain"}},
+        .internals = {both, plain},
+        .textures = {texture("wood.png")}});
   prepare();
   host::BaseObject* a = object();
   host::BaseObject* b = object();
@@ -397,9 +405,11 @@ TEST_F(Materials, ExtraParametersInTheirOrder) {
   const Case cases[] = {
       {"everything on, reflection as environment",
        {0.5, 0, 0.25, 0.1, 0.2, 0.3, 1, 1, 0.2, 0.6, 0.4, 0.5, 0.6},
-       {1134, 1002, 1000, 1001, 2002, 2300, 2301, 2003, 1005, 2400, 2401, 2004, 2501, 2500, 2009, 1016, 1017, 3100}},
+       {1134, 1002, 1000, 1001, 2002, 2300, 2301, 2003, 1005, 2400, 2401, 2004, 2501, 2500, 2009, 1016, 1017,
+        3100}},
       {"everything off", {}, {1134, 2300, 2301, 2400, 2401, 2501, 2500, 2009, 1016, 1017, 2010, 3100}},
-      {"weak environment", {0, 0, 0, 0, 0, 0, 0, 0, 0.4, 0.3, 0, 0, 0},
+      {"weak environment",
+       {0, 0, 0, 0, 0, 0, 0, 0, 0.4, 0.3, 0, 0, 0},
        {1134, 1001, 2300, 2301, 2400, 2401, 2501, 2500, 2009, 1016, 1017, 2010, 3100}},
   };
   for (const Case& c : cases) {
@@ -446,7 +456,8 @@ TEST_F(Materials, EngineModeFollowsTheShaderData) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SceneParts parts{.shaders = {{.name = "A"}, {.name = "B"}}, .version = c.version, .shaderDataLevel = c.level};
+    SceneParts parts{
+        .shaders = {{.name = "A"}, {.name = "B"}}, .version = c.version, .shaderDataLevel = c.level};
     parts.internals = {internal(), internal()};
     if (!c.allInternals) parts.internals.pop_back();
     load(parts);
@@ -480,7 +491,8 @@ TEST_F(Materials, EveryAllocationFailureEndsWithItsStatusAndNoLeak) {
     const int32_t rc = builder_->applyShaderTextureTag(o, 0);
     const bool reached = host::app::allocationCount() - count >= n;
     host::app::failAllocationAt(0);
-    EXPECT_TRUE(rc == talvo::kStatusOk || rc == talvo::kStatusMaterial || rc == talvo::kStatusTextureTag) << rc;
+    EXPECT_TRUE(rc == talvo::kStatusOk || rc == talvo::kStatusMaterial || rc == talvo::kStatusTextureTag)
+        << rc;
     builder_.reset();
     host::app::resetDocuments();
     document_ = nullptr;
@@ -561,7 +573,8 @@ TEST_F(LibraryMaterials, MaterialsComeFromTheLibrary) {
   loadLibraryScene();
   prepare();
   ASSERT_EQ(builder_->engineMode(), 3);
-  EXPECT_TRUE(printed("Dll path: " TALVO_BINARY_DIR "/plugins/TALVO_import_r16/melange/TALVO_melange_v16.so"));
+  EXPECT_TRUE(
+      printed("Dll path: " TALVO_BINARY_DIR "/plugins/TALVO_import_r16/melange/TALVO_melange_v16.so"));
   EXPECT_TRUE(printed("CreateMaterialFile: success"));
   EXPECT_TRUE(printed("C4D Engine Material Mode!"));
   EXPECT_FALSE(printed("Internal Engine Material Mode!"));
@@ -604,7 +617,8 @@ TEST_F(LibraryMaterials, MaterialsComeFromTheLibrary) {
   ASSERT_EQ(d->tags().size(), 2u);
   EXPECT_EQ(d->tags()[0]->getType(), host::kTagGrass);
   EXPECT_EQ(d->tags()[1]->getType(), host::kTagTexture);
-  host::BaseMaterial* grass = host::linkedMaterial(*d->tags()[0]->getData().getValue(host::kGrassTagMaterial), document_);
+  host::BaseMaterial* grass =
+      host::linkedMaterial(*d->tags()[0]->getData().getValue(host::kGrassTagMaterial), document_);
   ASSERT_NE(grass, nullptr);
   EXPECT_EQ(grass->getName(), "Lawn");
   EXPECT_EQ(grass->getChannel(host::kChannelColor)->getData().getVector(host::kChannelDataColor),

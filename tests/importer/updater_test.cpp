@@ -35,8 +35,12 @@ TEST(VersionFile, LinesFollowTheirRules) {
       {"... the rest is the next line", longLine, "v", std::string(43, 'y')},
       {"keys are exact", "Version=3.0\n", "version", "UNKNOWN"},
       {"a missing key", "name=x\n", "download", "UNKNOWN"},
-      {"lines end at 13 and 23 too", "a=1\rversion=2.5\x17" "date=today", "date", "today"},
-      {"the first equals sign splits", "download=https://x.example/?a=b\n", "download", "https://x.example/?a=b"},
+      {"lines end at 13 and 23 too",
+       "a=1\rversion=2.5\x17"
+       "date=today",
+       "date", "today"},
+      {"the first equals sign splits", "download=https://x.example/?a=b\n", "download",
+       "https://x.example/?a=b"},
       {"the first match wins, sections mean nothing", "[one]\nname=A\n[two]\nname=B\n", "name", "A"},
       {"lines without an equals sign and empty lines are skipped", "\n\nno equals\n\nname=C", "name", "C"},
       {"tabs are no spaces", "name=\tD\t\n", "name", "\tD\t"},
@@ -78,9 +82,7 @@ class Updater : public ::testing::Test {
     talvo::releaseUpdateInfo(info);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
-  bool leftFiles() const {
-    return fs::exists(local_.string()) || fs::exists(local_.string() + ".part");
-  }
+  bool leftFiles() const { return fs::exists(local_.string()) || fs::exists(local_.string() + ".part"); }
 
   TempFolder temp_;
   std::unique_ptr<HttpsServer> server_;
@@ -98,7 +100,8 @@ TEST_F(Updater, TheOfferedVersionIsComparedWithThisOne) {
     const char* line;
   };
   const Case cases[] = {
-      {"name=Talvo\nversion=2.62\ndate=2027-01-10\n", 2, "Network Version: You are running an OLD version, Updating..."},
+      {"name=Talvo\nversion=2.62\ndate=2027-01-10\n", 2,
+       "Network Version: You are running an OLD version, Updating..."},
       {"version=2.61\n", 1, "Network Version: You already have the newest version"},
       {"version=2.6\n", 3, "Network Version: Bigger! Interesting"},
       {"<html>an error page</html>\n", 3, "Network Version: Bigger! Interesting"},
@@ -116,7 +119,8 @@ TEST_F(Updater, TheOfferedVersionIsComparedWithThisOne) {
     EXPECT_EQ(console_, std::vector<std::string>{c.line});
     EXPECT_FALSE(leftFiles()) << "released";
   }
-  EXPECT_EQ(local_, host::Filename(temp_.file("prefs")) + host::Filename("TALVO_importer_for_C4D_version.ini"));
+  EXPECT_EQ(local_,
+            host::Filename(temp_.file("prefs")) + host::Filename("TALVO_importer_for_C4D_version.ini"));
 }
 
 // What cannot be had ends the check with result 0, soon, and leaves no file: an error
@@ -190,7 +194,8 @@ TEST_F(Updater, TheCheckTellsThePersonItsResult) {
     shown = host::describeDialog(dialog);
     host::userPress(dialog, talvo::kGadgetUpdateDownload);
   });
-  server_->answer(Answer::file, "name=Talvo\nversion=2.62\ndate=2027-01-10\ndownload=https://www.talvo.example/get\n");
+  server_->answer(Answer::file,
+                  "name=Talvo\nversion=2.62\ndate=2027-01-10\ndownload=https://www.talvo.example/get\n");
   EXPECT_TRUE(run()) << "the download was chosen";
   EXPECT_NE(shown.find("21502 static \"Your version\": \"2.61\""), std::string::npos) << shown;
   EXPECT_NE(shown.find("21503 static \"New version\": \"2.62\""), std::string::npos);
@@ -202,7 +207,8 @@ TEST_F(Updater, TheCheckTellsThePersonItsResult) {
   EXPECT_TRUE(run());
   EXPECT_EQ(host::app::openedWithDefaultApplication().back(), "UNKNOWN");
 
-  host::app::setDialogUser([](host::GeModalDialog& dialog) { host::userPress(dialog, talvo::kGadgetUpdateClose); });
+  host::app::setDialogUser(
+      [](host::GeModalDialog& dialog) { host::userPress(dialog, talvo::kGadgetUpdateClose); });
   EXPECT_FALSE(run()) << "closed without the download";
 }
 

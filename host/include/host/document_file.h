@@ -84,8 +84,8 @@
 // material or shader type, a reference past the objects, materials, shaders or layers of
 // the file, a view camera link to anything but a camera of the file, a channel the
 // material does not have, a polygon corner outside its object's points, counts that do
-// not match the arrays (so a dump without geometry is no document file). A plug-in tag is made by its plug-in when that is registered;
-// otherwise it is kept as a tag of its type with its name and parameters, so that
+// not match the arrays (so a dump without geometry is no document file). A plug-in tag is made by its plug-in
+// when that is registered; otherwise it is kept as a tag of its type with its name and parameters, so that
 // saving again loses nothing.
 #pragma once
 
