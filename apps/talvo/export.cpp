@@ -10,8 +10,9 @@ namespace talvo_app {
 bool writeDocument(const host::BaseDocument& document, const std::string& file) {
   const host::Filename name(file);
   if (!host::isGltfFileName(name)) {
-    if (host::saveDocument(document, name)) return true;
-    std::fprintf(stderr, "talvo: cannot write %s\n", file.c_str());
+    host::String error;
+    if (host::saveDocument(document, name, &error)) return true;
+    std::fprintf(stderr, "talvo: %s\n", error.c_str());
     return false;
   }
   host::String error;

@@ -1,12 +1,10 @@
 // Document files; the format is described in host/document_file.h.
 #include "host/document_file.h"
 
-#include <filesystem>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <unordered_map>
 
+#include "host/file.h"
 #include "host/material.h"
 #include "host/memory.h"
 #include "host/plugins.h"
@@ -777,42 +775,20 @@ String documentJsonText(const Json& json) {
   return out;
 }
 
-bool saveDocument(const BaseDocument& document, const Filename& name) {
+bool saveDocument(const BaseDocument& document, const Filename& name, String* outError) {
   const String text = documentJsonText(documentToJson(document, true));
-  // Written beside and renamed, so that a failed write never leaves half a file.
-  const std::string path = name.string();
-  const std::string temporary = path + ".tmp";
-  std::error_code ec;
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << text << '\n';
-    out.flush();
-    if (!out) {
-      std::filesystem::remove(temporary, ec);
-      return false;
-    }
-  }
-  std::filesystem::rename(temporary, path, ec);
-  if (ec) {
-    std::filesystem::remove(temporary, ec);
-    return false;
-  }
-  return true;
+  // The host's file writes whole or not at all, so a failed save never leaves half a file.
+  BaseFile file;
+  const bool saved = file.open(name, FileMode::write) && file.writeBytes(text.data(), int64_t(text.size())) &&
+                     file.writeBytes("\n", 1) && file.close();
+  if (!saved && outError)
+    *outError = file.getErrorText().empty() ? "cannot write " + name.string() : file.getErrorText();
+  return saved;
 }
 
 BaseDocument* loadDocument(const Filename& name, String* outError, int32_t filter) {
-  std::ifstream in(name.string(), std::ios::binary);
-  if (!in) {
-    if (outError) *outError = "cannot open " + name.string();
-    return nullptr;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    if (outError) *outError = "cannot read " + name.string();
-    return nullptr;
-  }
-  const std::string content = text.str();
+  std::string content;
+  if (!readWholeFile(name, &content, outError)) return nullptr;
   size_t deep = 0;
   if (!jsonDepthWithin(content, kMaxJsonDepth, &deep)) {
     if (outError)

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace host {
@@ -30,35 +31,106 @@ void BaseFile::setReadBufferSize(size_t bytes) {
 BaseFile::BaseFile() = default;
 
 BaseFile::~BaseFile() {
+  // A write that was not closed is a write that did not finish: the target stays as it was.
+  if (file_ && mode_ == FileMode::write) discard();
   close();
 }
 
+namespace {
+
+String reasonOf(int error) {
+  return std::strerror(error);
+}
+
+// Opens an existing file for reading without waiting on a FIFO or a device, and only when
+// it is a regular file.
+int openRegularForReading(const String& path, String* outReason) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) {
+    *outReason = reasonOf(errno);
+    return -1;
+  }
+  struct stat info {};
+  if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+    *outReason = S_ISDIR(info.st_mode) ? "it is a folder" : "it is not a regular file";
+    ::close(descriptor);
+    return -1;
+  }
+  fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+  return descriptor;
+}
+
+// The permissions a new file gets from the process's mask.
+mode_t newFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// Creates a fresh file beside `target`, exclusively and without following links, for the
+// write to be renamed over the target once whole. A target that exists as anything but a
+// regular file (or a link to one) is refused and left alone.
+int createBeside(const String& target, String* outTemporary, String* outReason) {
+  struct stat info {};
+  mode_t mode = newFileMode();
+  if (::stat(target.c_str(), &info) == 0) {
+    if (!S_ISREG(info.st_mode)) {
+      *outReason = S_ISDIR(info.st_mode) ? "it is a folder" : "it is not a regular file";
+      return -1;
+    }
+    mode = info.st_mode & 0777;
+  } else if (::lstat(target.c_str(), &info) == 0 && !S_ISLNK(info.st_mode)) {
+    *outReason = "it is not a regular file";
+    return -1;
+  }
+  std::string name = target + ".tmp-XXXXXX";
+  const int descriptor = ::mkostemp(name.data(), O_CLOEXEC);  // O_CREAT | O_EXCL: never an existing name
+  if (descriptor < 0) {
+    *outReason = reasonOf(errno);
+    return -1;
+  }
+  ::fchmod(descriptor, mode);
+  *outTemporary = std::move(name);
+  return descriptor;
+}
+
+}  // namespace
+
 bool BaseFile::open(const Filename& name, FileMode mode, FileDialog dialog, ByteOrder order) {
+  if (file_ && mode_ == FileMode::write) discard();
   close();
   error_ = kFileOk;
+  errorText_.clear();
   mode_ = mode;
   swap_ = (order == ByteOrder::bigEndian) != (std::endian::native == std::endian::big);
   // Our host has no error dialog of its own; failures are reported through the error.
   (void)dialog;
-  file_ = std::fopen(name.string().c_str(), mode == FileMode::read ? "rb" : "wb");
+  String reason;
+  const int descriptor = mode == FileMode::read ? openRegularForReading(name.string(), &reason)
+                                                : createBeside(name.string(), &temporary_, &reason);
+  if (descriptor >= 0) file_ = ::fdopen(descriptor, mode == FileMode::read ? "rb" : "wb");
   if (!file_) {
+    if (descriptor >= 0) {
+      reason = reasonOf(errno);
+      ::close(descriptor);
+      if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    }
+    temporary_.clear();
     error_ = kFileErrorOpen;
+    errorText_ =
+        String(mode == FileMode::read ? "cannot open " : "cannot write ") + name.string() + ": " + reason;
     return false;
   }
+  target_ = name.string();
   struct stat info {};
-  if (mode == FileMode::read && (fstat(fd(file_), &info) != 0 || S_ISDIR(info.st_mode))) {
-    std::fclose(file_);
-    file_ = nullptr;
-    error_ = kFileErrorOpen;
-    return false;
-  }
+  if (mode == FileMode::read) fstat(fd(file_), &info);
   length_ = mode == FileMode::read ? int64_t(info.st_size) : 0;
   capacity_ = mode == FileMode::read ? gBufferSize : kDefaultBufferSize;
   buffer_ = static_cast<uint8_t*>(std::malloc(capacity_));
   if (!buffer_) {
-    std::fclose(file_);
-    file_ = nullptr;
+    discard();
     error_ = kFileErrorMemory;
+    errorText_ = "out of memory";
     return false;
   }
   bufferStart_ = 0;
@@ -66,15 +138,43 @@ bool BaseFile::open(const Filename& name, FileMode mode, FileDialog dialog, Byte
   return true;
 }
 
+void BaseFile::discard() {
+  if (!file_) return;
+  std::fclose(file_);
+  file_ = nullptr;
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  temporary_.clear();
+  std::free(buffer_);
+  buffer_ = nullptr;
+  cursor_ = end_ = nullptr;
+  capacity_ = 0;
+  bufferStart_ = 0;
+}
+
 bool BaseFile::close() {
   bool ok = true;
   if (file_) {
-    if (mode_ == FileMode::write && cursor_ != buffer_) {
+    const bool writing = mode_ == FileMode::write;
+    if (writing && error_ != kFileOk) {
+      discard();
+      return false;
+    }
+    if (writing && cursor_ != buffer_) {
       const size_t n = size_t(cursor_ - buffer_);
       ok = ::write(fd(file_), buffer_, n) == ssize_t(n);
     }
+    if (!ok) errorText_ = "cannot write " + target_ + ": " + reasonOf(errno);
     ok = std::fclose(file_) == 0 && ok;
     file_ = nullptr;
+    if (writing) {
+      // Whole, it takes the target's name; otherwise the target stays as it was.
+      if (ok && ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        errorText_ = "cannot write " + target_ + ": " + reasonOf(errno);
+        ok = false;
+      }
+      if (!ok) ::unlink(temporary_.c_str());
+      temporary_.clear();
+    }
   }
   std::free(buffer_);
   buffer_ = nullptr;
@@ -82,6 +182,7 @@ bool BaseFile::close() {
   capacity_ = 0;
   bufferStart_ = 0;
   if (!ok) error_ = kFileErrorWrite;
+  if (!ok && errorText_.empty()) errorText_ = "cannot write " + target_;
   return ok;
 }
 
@@ -194,6 +295,22 @@ bool BaseFile::seek(int64_t position) {
     cursor_ = end_ = buffer_;
   }
   return true;
+}
+
+bool readWholeFile(const Filename& name, String* out, String* outError) {
+  BaseFile file;
+  bool read = file.open(name, FileMode::read);
+  if (read) {
+    out->resize(size_t(file.getLength()));
+    read = file.readBytes(out->data(), file.getLength()) == file.getLength();
+    // A file that grew while it was read is read to its end.
+    char more[4096];
+    for (int64_t got; read && (got = file.readBytes(more, sizeof more, true)) > 0;)
+      out->append(more, size_t(got));
+  }
+  if (!read && outError)
+    *outError = file.getErrorText().empty() ? "cannot read " + name.string() : file.getErrorText();
+  return read;
 }
 
 bool fileExists(const Filename& name) {

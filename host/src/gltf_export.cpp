@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <new>
 #include <numbers>
@@ -18,6 +17,7 @@
 
 #include "gltf_mesh.h"
 #include "host/bitmap.h"
+#include "host/file.h"
 #include "host/gltf.h"
 #include "host/material.h"
 #include "scene_access.h"
@@ -25,6 +25,23 @@
 
 namespace host {
 namespace {
+
+// An output stream onto a host file, which does the buffering.
+class FileStreamBuffer : public std::streambuf {
+ public:
+  explicit FileStreamBuffer(BaseFile& file) : file_(file) {}
+
+ protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override { return file_.writeBytes(s, n) ? n : 0; }
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char ch = traits_type::to_char_type(c);
+    return file_.writeBytes(&ch, 1) ? c : traits_type::eof();
+  }
+
+ private:
+  BaseFile& file_;
+};
 
 namespace fs = std::filesystem;
 using tinygltf::Value;
@@ -185,10 +202,10 @@ std::string uriOf(const fs::path& relative) {
 }
 
 bool readFile(const fs::path& path, std::vector<unsigned char>& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  std::string bytes;
+  if (!readWholeFile(Filename(path.string()), &bytes)) return false;
+  out.assign(bytes.begin(), bytes.end());
+  return true;
 }
 
 const char* pictureMimeType(const std::vector<unsigned char>& bytes) {
@@ -774,44 +791,30 @@ bool exportGltf(const BaseDocument& document, const Filename& name, String* outE
   const fs::path out(name.string());
   std::string extension = out.extension().string();
   const bool binary = extension.size() == 4 && std::tolower(static_cast<unsigned char>(extension[3])) == 'b';
-  const fs::path part = out.string() + ".part";
   try {
     Exporter exporter(document, out, binary, warn);
     const tinygltf::Model model = exporter.build();
     // Lengths in a .glb, and those of buffers, are 32-bit.
     if (!model.buffers.empty() && model.buffers[0].data.size() > kLargestBuffer)
       return fail("the document's geometry and pictures are larger than a glTF buffer can hold (4 GiB)");
-    {
-      std::ofstream stream(part, std::ios::binary | std::ios::trunc);
-      if (!stream) return fail("cannot write " + part.string() + ": " + std::strerror(errno));
-      tinygltf::TinyGLTF writer;
-      writer.SetImageWriter(keepImageUri, nullptr);
-      const bool written = writer.WriteGltfSceneToStream(&model, stream, !binary, binary);
-      stream.flush();
-      if (!written || !stream) {
-        const String why = std::strerror(errno);
-        stream.close();
-        std::remove(part.c_str());
-        return fail("cannot write " + part.string() + ": " + why);
-      }
-      stream.close();
-      if (!stream) {
-        std::remove(part.c_str());
-        return fail("cannot write " + part.string());
-      }
+    // The host's file writes whole or not at all: a failed export leaves no file.
+    BaseFile file;
+    if (!file.open(name, FileMode::write)) return fail(file.getErrorText());
+    FileStreamBuffer buffer(file);
+    std::ostream stream(&buffer);
+    tinygltf::TinyGLTF writer;
+    writer.SetImageWriter(keepImageUri, nullptr);
+    const bool written = writer.WriteGltfSceneToStream(&model, stream, !binary, binary);
+    stream.flush();
+    if (!written || !stream || file.getError() != kFileOk) {
+      file.discard();
+      return fail("cannot write " + out.string() + ": " + std::strerror(errno));
     }
-    std::error_code ec;
-    fs::rename(part, out, ec);
-    if (ec) {
-      std::remove(part.c_str());
-      return fail("cannot write " + out.string() + ": " + ec.message());
-    }
+    if (!file.close()) return fail(file.getErrorText());
     return true;
   } catch (const std::bad_alloc&) {
-    std::remove(part.c_str());
     return fail("out of memory while exporting");
   } catch (const std::exception& e) {
-    std::remove(part.c_str());
     return fail(String("the export failed: ") + e.what());
   }
 }

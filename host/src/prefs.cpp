@@ -2,12 +2,11 @@
 // "world_prefs.json": {"<plug-in id>": <container>, ...}.
 #include "host/prefs.h"
 
-#include <filesystem>
-#include <fstream>
 #include <map>
 
 #include "host/app.h"
 #include "host/file.h"
+#include "host/ui.h"
 #include "state.h"
 #include "value_json.h"
 
@@ -29,6 +28,7 @@ struct WorldPrefs {
   Filename folder;  // the folder they were loaded from
   bool loaded = false;
   std::map<int32_t, Container> containers;
+  bool warned = false;  // a failed write was reported
 };
 
 WorldPrefs& prefs() {
@@ -42,9 +42,8 @@ WorldPrefs& loaded() {
   const Filename folder = state().preferencesFolder;
   if (p.loaded && p.folder == folder) return p;
   p = WorldPrefs{folder, true, {}};
-  std::ifstream in((folder + Filename(kPrefsFile)).string());
-  if (!in) return p;
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text;
+  if (!readWholeFile(folder + Filename(kPrefsFile), &text)) return p;
   // A damaged file is no preferences, whatever it holds.
   if (!jsonDepthWithin(text, kMaxJsonDepth)) return p;
   const Json json = Json::parse(text, nullptr, false);
@@ -71,20 +70,23 @@ bool setWorldPluginData(int32_t id, const Container& data) {
   Container& stored = p.containers[id] = data;
   stored.setId(id);
   if (p.folder.empty()) return true;  // no folder: kept for this run only
-  if (!createFolder(p.folder)) return false;
   Json json = Json::object();
   for (const auto& [key, c] : p.containers) json[std::to_string(key)] = containerToJson(c, storedLinks());
-  // Written beside and renamed, so a failed write never leaves half a file.
-  const std::string path = (p.folder + Filename(kPrefsFile)).string();
-  const std::string temporary = path + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::trunc);
-    out << json.dump(1) << '\n';
-    if (!out) return false;
+  const std::string text = json.dump(1) + '\n';
+  // The host's file writes whole or not at all, so a failed write never leaves half a file.
+  BaseFile file;
+  const Filename path = p.folder + Filename(kPrefsFile);
+  if (createFolder(p.folder) && file.open(path, FileMode::write) &&
+      file.writeBytes(text.data(), int64_t(text.size())) && file.close())
+    return true;
+  // Said once per folder: the settings are kept for this run, but not for the next.
+  if (!p.warned) {
+    p.warned = true;
+    consoleLine("Warning: the preferences cannot be saved in " + p.folder.string() + ": " +
+                (file.getErrorText().empty() ? String("it is no folder and none can be made there")
+                                             : file.getErrorText()));
   }
-  std::error_code ec;
-  std::filesystem::rename(temporary, path, ec);
-  return !ec;
+  return false;
 }
 
 namespace app {

@@ -442,21 +442,12 @@ TextureResult MaterialBuilder::resolveTexture(const host::String& name, host::St
 }
 
 bool MaterialBuilder::writeTexture(int32_t texture, const host::Filename& target) {
-  // Written under a name of its own and renamed when complete, so that a failed run
-  // never leaves a truncated texture that a later run would take as present.
-  const host::Filename partial(target.string() + ".part");
+  // The host writes a file whole or not at all, so that a failed run never leaves a
+  // truncated texture that a later run would take as present.
   const common::Array<uint8_t>& bytes = loader_.textureData[size_t(texture)];
-  bool written = false;
-  {
-    host::BaseFile file;
-    if (file.open(partial, host::FileMode::write)) {
-      written = file.writeBytes(bytes.data(), int64_t(bytes.size()));
-      written = file.close() && written;
-    }
-  }
-  if (written) written = host::renameFile(partial, target);
-  if (!written) host::deleteFile(partial);
-  return written;
+  host::BaseFile file;
+  return file.open(target, host::FileMode::write) && file.writeBytes(bytes.data(), int64_t(bytes.size())) &&
+         file.close();
 }
 
 bool MaterialBuilder::ensureTextureFolder() {

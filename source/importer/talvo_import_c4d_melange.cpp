@@ -164,7 +164,12 @@ host::Filename MaterialLibrary::libraryPath() {
 int32_t MaterialLibrary::createMaterialFiles() {
   const host::Filename tempFolder =
       host::hostFolder(host::kPathDocuments) + host::Filename("TalvoTempFolder");
-  if (!host::folderExists(tempFolder) && !host::createFolder(tempFolder)) return kStatusMaterial;
+  if (!host::folderExists(tempFolder) && !host::createFolder(tempFolder)) {
+    // The import goes on with the internal materials, but not silently.
+    printLine("Warning: Material folder cannot be created: %s",
+              host::stringTo8Bit(tempFolder.string()).c_str());
+    return kStatusMaterial;
+  }
   host::Filename file = tempFolder + host::Filename(options_.sceneFilePath.title() + "_Talvo_" +
                                                     host::loadString(kMaterialFileString) + "_v" +
                                                     host::int32ToString(kMelangeVersion));

@@ -29,7 +29,7 @@ constexpr size_t kLongestLine = 255;
 
 // Where the received bytes go, and how many the transfer may bring.
 struct Sink {
-  std::FILE* file = nullptr;
+  host::BaseFile* file = nullptr;
   int64_t written = 0;
   int64_t limit = 0;
 };
@@ -40,7 +40,7 @@ size_t writeBody(char* data, size_t size, size_t count, void* user) {
   // Past the limit the transfer stops: libcurl takes a short write as an error.
   if (sink.written + int64_t(bytes) > sink.limit) return 0;
   sink.written += int64_t(bytes);
-  return std::fwrite(data, 1, bytes, sink.file);
+  return sink.file->writeBytes(data, int64_t(bytes)) ? bytes : 0;
 }
 
 bool isSpace(char c) {
@@ -110,10 +110,11 @@ host::String readVersionKey(std::string_view text, std::string_view key) {
 bool downloadToFile(const host::Filename& path, const host::String& url) {
   CURL* curl = curl_easy_init();
   if (!curl) return false;
-  const host::String part = path.string() + ".part";
   host::createFolder(path.directory());  // a preferences folder not made yet
-  Sink sink{std::fopen(part.c_str(), "wb"), 0, updateTransport().maxBody};
-  if (!sink.file) {
+  // The host writes the file whole or not at all: only a whole body takes the file's name.
+  host::BaseFile file;
+  Sink sink{&file, 0, updateTransport().maxBody};
+  if (!file.open(path, host::FileMode::write)) {
     curl_easy_cleanup(curl);
     return false;
   }
@@ -137,12 +138,12 @@ bool downloadToFile(const host::Filename& path, const host::String& url) {
   if (!t.caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, t.caFile.c_str());
   const CURLcode rc = curl_easy_perform(curl);
   curl_easy_cleanup(curl);
-  const bool closed = std::fclose(sink.file) == 0;
-  if (rc != CURLE_OK) std::fprintf(stderr, "curl_easy_perform() failed: %s\n", curl_easy_strerror(rc));
-  // Only a whole body takes the file's name.
-  if (rc == CURLE_OK && closed && host::renameFile(host::Filename(part), path)) return true;
-  host::deleteFile(host::Filename(part));
-  return false;
+  if (rc != CURLE_OK) {
+    std::fprintf(stderr, "curl_easy_perform() failed: %s\n", curl_easy_strerror(rc));
+    file.discard();
+    return false;
+  }
+  return file.close();
 }
 
 int32_t checkForUpdate(UpdateInfo& info) {

@@ -1,6 +1,7 @@
 // talvo as the host: start-up with the plug-in library, its submenu, and imports through
 // the File menu and through the importer's menu command.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -894,6 +895,95 @@ TEST_F(PluginHost, TheExampleImportBuildsItsTreeGeometryAndInstances) {
     ASSERT_LT(i, golden.size()) << "the report goes on after the golden file: " << report[i];
     EXPECT_EQ(report[i], golden[i]) << "line " << i + 1 << " after the version line";
   }
+}
+
+// The files a whole import writes, by their path below `folder`.
+std::vector<std::string> filesBelow(const std::string& folder) {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    if (!entry.is_directory()) files.push_back(std::filesystem::relative(entry.path(), folder).string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Files are written only where they are meant to go: a link planted at any name a writer
+// used or might use leads nowhere, and an output that is no regular file is refused.
+TEST_F(PluginHost, FilesAreWrittenOnlyWhereTheyAreMeantToGo) {
+  namespace fs = std::filesystem;
+  const std::string first = temp_.file("first");
+  fs::create_directories(first);
+  ASSERT_TRUE(ts::writeSceneFile(talvo::scenegen::makeExampleScene(), first + "/House.TALVO"));
+  const std::vector<std::string> args = {
+      "import", first + "/House.TALVO", "--mode", "new", "--save-preset", "Kept", "-o", first + "/House.doc"};
+  ASSERT_EQ(runTalvo(args, first).exitCode, 0);
+  std::vector<std::string> written = filesBelow(first);
+  std::erase_if(written, [](const std::string& f) { return f == "House.TALVO" || f.rfind("std", 0) == 0; });
+  // The document, the preferences, the material file and the textures at the least.
+  ASSERT_GE(written.size(), 5u);
+
+  const std::string second = temp_.file("second");
+  const std::string outside = temp_.file("outside");
+  fs::create_directories(outside);
+  fs::create_directories(second);
+  ASSERT_TRUE(ts::writeSceneFile(talvo::scenegen::makeExampleScene(), second + "/House.TALVO"));
+  int planted = 0;
+  for (const std::string& file : written) {
+    fs::create_directories(fs::path(second + "/" + file).parent_path());
+    for (const char* suffix : {".tmp", ".part", ".tmp-XXXXXX"})
+      fs::create_symlink(outside + "/victim" + std::to_string(planted++), second + "/" + file + suffix);
+  }
+  std::vector<std::string> again = args;
+  again[1] = second + "/House.TALVO";
+  again.back() = second + "/House.doc";
+  const ProcessResult r = runTalvo(again, second);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(fs::is_empty(outside)) << "a write went through a planted link";
+  for (const std::string& file : written) {
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(second + "/" + file))) << file;
+    if (file.rfind("tex/", 0) == 0) {
+      EXPECT_EQ(readWhole(second + "/" + file), readWhole(first + "/" + file)) << file;
+    }
+  }
+
+  // -o onto a FIFO or a folder, and export onto a device: refused, and left as they are.
+  const std::string fifo = temp_.file("fifo.doc");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  fs::create_directories(temp_.file("folder.doc"));
+  fs::create_directories(temp_.file("folder.glb"));
+  const std::pair<std::vector<std::string>, const char*> refused[] = {
+      {{"import", example_, "--mode", "new", "-o", fifo}, "it is not a regular file"},
+      {{"import", example_, "--mode", "new", "-o", temp_.file("folder.doc")}, "it is a folder"},
+      {{"export", first + "/House.doc", temp_.file("folder.glb")}, "it is a folder"},
+      {{"export", first + "/House.doc", fifo}, "no .glb or .gltf file name"},
+  };
+  for (const auto& [command, reason] : refused) {
+    const ProcessResult failed = talvo(command);
+    EXPECT_NE(failed.exitCode, 0) << command.back();
+    EXPECT_NE(failed.err.find(reason), std::string::npos) << failed.err;
+  }
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_TRUE(fs::is_empty(temp_.file("folder.doc")) && fs::is_empty(temp_.file("folder.glb")));
+  EXPECT_EQ(talvo({"dump", fifo}).exitCode, 1) << "a FIFO is not read, so it cannot hold the run";
+}
+
+// A preferences or documents folder that is a file: the import goes on, and says what it
+// could not keep.
+TEST_F(PluginHost, FoldersThatAreFilesAreWarnedAbout) {
+  const std::string folder = temp_.file("files");
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "/prefs") << "not a folder";
+  std::ofstream(folder + "/documents") << "not a folder";
+  const ProcessResult r = runTalvo(
+      {"import", example_, "--mode", "new", "--save-preset", "Kept", "-o", folder + "/House.doc"}, folder);
+  EXPECT_NE(r.out.find("Warning: the preferences cannot be saved in " + folder + "/prefs"), std::string::npos)
+      << r.out;
+  EXPECT_NE(
+      r.out.find("Warning: Material folder cannot be created: " + folder + "/documents/TalvoTempFolder"),
+      std::string::npos)
+      << r.out;
+  EXPECT_EQ(readWhole(folder + "/prefs"), "not a folder");
+  EXPECT_EQ(readWhole(folder + "/documents"), "not a folder");
+  EXPECT_TRUE(std::filesystem::exists(folder + "/House.doc")) << r.err;
 }
 
 }  // namespace

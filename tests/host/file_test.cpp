@@ -1,6 +1,7 @@
 #include "host/file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -123,6 +124,99 @@ TEST_F(HostFile, WritesAndFileSystemOperations) {
   EXPECT_EQ(missing.getError(), host::kFileErrorOpen);
   host::BaseFile folder;
   EXPECT_FALSE(folder.open(dir_.string(), host::FileMode::read));
+}
+
+std::string contentOf(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool writeWhole(const fs::path& path, const std::string& bytes) {
+  host::BaseFile f;
+  return f.open(path.string(), host::FileMode::write) && f.writeBytes(bytes.data(), int64_t(bytes.size())) &&
+         f.close();
+}
+
+// A write lands whole at its name or not at all, and never anywhere else: not through a
+// link planted at a name a write might use, not into a folder, FIFO or device.
+TEST_F(HostFile, WritesLandWholeAtTheirNameOrNotAtAll) {
+  const fs::path target = dir_ / "out.doc";
+  const fs::path outside = dir_ / "outside";
+  fs::create_directories(outside);
+  // Links at the names earlier writers used, and at the target's own name with a suffix.
+  for (const char* suffix : {".tmp", ".part", ".tmp-XXXXXX"})
+    fs::create_symlink(outside / (std::string("victim") + suffix), target.string() + suffix);
+  ASSERT_TRUE(writeWhole(target, "first"));
+  EXPECT_EQ(contentOf(target), "first");
+  ASSERT_TRUE(writeWhole(target, "second"));
+  EXPECT_EQ(contentOf(target), "second");
+  EXPECT_TRUE(fs::is_empty(outside)) << "nothing written through a planted link";
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 5)
+      << "no file left beside";
+
+  // Unfinished writes leave the target as it was: destroyed without close, or discarded.
+  {
+    host::BaseFile f;
+    ASSERT_TRUE(f.open(target.string(), host::FileMode::write));
+    ASSERT_TRUE(f.writeBytes("half", 4));
+  }
+  {
+    host::BaseFile f;
+    ASSERT_TRUE(f.open(target.string(), host::FileMode::write));
+    ASSERT_TRUE(f.writeBytes("half", 4));
+    f.discard();
+  }
+  EXPECT_EQ(contentOf(target), "second");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 5);
+
+  // A link at the target itself is replaced by the file; what it pointed at is untouched.
+  const fs::path linked = dir_ / "linked.doc";
+  fs::create_symlink(outside / "kept", linked);
+  ASSERT_TRUE(writeWhole(linked, "mine"));
+  EXPECT_FALSE(fs::is_symlink(linked));
+  EXPECT_EQ(contentOf(linked), "mine");
+  EXPECT_TRUE(fs::is_empty(outside));
+
+  // A new file gets the process's usual permissions, a replaced one keeps its own.
+  const fs::path own = dir_ / "own.doc";
+  ASSERT_TRUE(writeWhole(own, "x"));
+  fs::permissions(own, fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_TRUE(writeWhole(own, "y"));
+  EXPECT_EQ(fs::status(own).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(HostFile, NamesThatAreNoRegularFilesAreRefusedAndLeftAlone) {
+  const fs::path folder = dir_ / "folder";
+  const fs::path fifo = dir_ / "fifo";
+  fs::create_directories(folder);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const fs::path linkToFifo = dir_ / "link";
+  fs::create_symlink(fifo, linkToFifo);
+  const std::pair<fs::path, const char*> cases[] = {
+      {folder, "it is a folder"},
+      {fifo, "it is not a regular file"},
+      {linkToFifo, "it is not a regular file"},
+      {"/dev/null", "it is not a regular file"},
+      {dir_ / "none" / "out.doc", "No such file or directory"},
+  };
+  for (const auto& [path, reason] : cases) {
+    for (const auto mode : {host::FileMode::write, host::FileMode::read}) {
+      host::BaseFile f;
+      // A read of a FIFO nobody writes would wait for ever; it is refused at once instead.
+      EXPECT_FALSE(f.open(path.string(), mode)) << path;
+      EXPECT_EQ(f.getError(), host::kFileErrorOpen);
+      EXPECT_NE(f.getErrorText().find(path.string()), std::string::npos) << f.getErrorText();
+      EXPECT_NE(f.getErrorText().find(reason), std::string::npos) << f.getErrorText();
+    }
+  }
+  EXPECT_TRUE(fs::is_directory(folder) && fs::is_empty(folder));
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_TRUE(fs::is_symlink(linkToFifo));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 3);
+  std::string text;
+  host::String error;
+  EXPECT_FALSE(host::readWholeFile(fifo.string(), &text, &error));
+  EXPECT_NE(error.find("it is not a regular file"), std::string::npos) << error;
 }
 
 }  // namespace

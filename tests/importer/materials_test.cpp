@@ -1,6 +1,7 @@
 // The materials builder over scenes written in code: materials per shader, texture
 // extraction, texture tags, and the companion library's mode with its fallbacks.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
@@ -342,10 +343,14 @@ TEST_F(Materials, TextureNamesNeverLeaveTheTextureFolder) {
 TEST_F(Materials, AFailedTextureWriteLeavesNoFile) {
   load({.shaders = {{.name = "S"}}, .internals = {internal("wood.png")}, .textures = {texture("wood.png")}});
   prepare();
-  // A folder in the way of the file: the write fails, and no part of it stays.
-  fs::create_directories(temp_.path() / "scene" / "tex" / "wood.png.part" / "x");
+  // A FIFO in the way of the file: neither read as a present texture nor written into,
+  // it stays as it is, and no part of the write is left beside it.
+  const fs::path folder = temp_.path() / "scene" / "tex";
+  fs::create_directories(folder);
+  ASSERT_EQ(::mkfifo((folder / "wood.png").c_str(), 0644), 0);
   EXPECT_EQ(builder_->applyShaderTextureTag(object(), 0), talvo::kStatusMaterial);
-  EXPECT_FALSE(fs::exists(temp_.path() / "scene" / "tex" / "wood.png"));
+  EXPECT_TRUE(fs::is_fifo(folder / "wood.png"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
 TEST_F(Materials, BumpAndAlphaChannels) {

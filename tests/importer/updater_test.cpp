@@ -82,7 +82,14 @@ class Updater : public ::testing::Test {
     talvo::releaseUpdateInfo(info);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
-  bool leftFiles() const { return fs::exists(local_.string()) || fs::exists(local_.string() + ".part"); }
+  // Whether the version file, or any file of a write of it, is left in its folder.
+  bool leftFiles() const {
+    const fs::path local(local_.string());
+    if (!fs::exists(local.parent_path())) return false;
+    for (const auto& entry : fs::directory_iterator(local.parent_path()))
+      if (entry.path().filename().string().rfind(local.filename().string(), 0) == 0) return true;
+    return false;
+  }
 
   TempFolder temp_;
   std::unique_ptr<HttpsServer> server_;
@@ -123,6 +130,23 @@ TEST_F(Updater, TheOfferedVersionIsComparedWithThisOne) {
             host::Filename(temp_.file("prefs")) + host::Filename("TALVO_importer_for_C4D_version.ini"));
 }
 
+// Links planted at the version file's name and at names a write of it might use lead
+// nowhere: the file is written in the preferences folder and nowhere else.
+TEST_F(Updater, PlantedLinksAreNotFollowed) {
+  const std::string outside = temp_.file("outside");
+  fs::create_directories(outside);
+  fs::create_directories(temp_.file("prefs"));
+  const std::string local = temp_.file("prefs/TALVO_importer_for_C4D_version.ini");
+  int planted = 0;
+  for (const char* suffix : {"", ".part", ".tmp", ".tmp-XXXXXX"})
+    fs::create_symlink(outside + "/victim" + std::to_string(planted++), local + suffix);
+  server_->answer(Answer::file, "version=2.62\n");
+  int32_t result = -1;
+  check(&result);
+  EXPECT_EQ(result, 2);
+  EXPECT_TRUE(fs::is_empty(outside));
+}
+
 // What cannot be had ends the check with result 0, soon, and leaves no file: an error
 // status, a body past the limit, a server that stops sending, a redirect to plain HTTP,
 // and a certificate the client does not trust.
@@ -158,7 +182,7 @@ TEST_F(Updater, FailuresEndSoonAndLeaveNoFile) {
     ASSERT_EQ(host::app::shownBoxes().size(), 1u);
     EXPECT_EQ(host::app::shownBoxes()[0].style, host::kIconStop);
     EXPECT_EQ(host::app::shownBoxes()[0].text, host::loadString(talvo::kStringUpdateFailed));
-    EXPECT_FALSE(fs::exists(temp_.file("prefs/TALVO_importer_for_C4D_version.ini.part")));
+    EXPECT_FALSE(leftFiles());
     if (c.answer == Answer::redirectToHttp) {
       EXPECT_EQ(server_->requests(), before + 2) << "one request each time, the redirect not followed";
     }

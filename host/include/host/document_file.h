@@ -112,9 +112,10 @@ BaseDocument* documentFromJson(const Json& json, String* outError = nullptr);
 // written as objects (links, file names, custom data) on one line.
 String documentJsonText(const Json& json);
 
-// Writes the document with its geometry; false when the file cannot be written (an
-// existing file is then left as it was).
-bool saveDocument(const BaseDocument& document, const Filename& name);
+// Writes the document with its geometry; false with the reason in *outError when the file
+// cannot be written (an existing file is then left as it was, and a name that is a folder,
+// FIFO or device is refused).
+bool saveDocument(const BaseDocument& document, const Filename& name, String* outError = nullptr);
 
 // Reads a document file; nullptr with the reason in *outError when the file cannot be
 // read or is no document file. The filter (kSceneLoadObjects, kSceneLoadMaterials of

@@ -34,11 +34,21 @@ class BaseFile {
   BaseFile(const BaseFile&) = delete;
   BaseFile& operator=(const BaseFile&) = delete;
 
-  // Opens a file; false on failure, with the error set (kFileErrorOpen).
+  // Opens a file; false on failure, with the error set (kFileErrorOpen) and its reason in
+  // getErrorText(). Only regular files are read: a folder, FIFO, device or socket is refused
+  // without waiting on it.
+  //
+  // A file opened for writing is written whole or not at all: the bytes go to a fresh
+  // file beside the target (created exclusively, never through an existing name or link),
+  // which close() renames over the target once every write succeeded. A target that exists
+  // and is not a regular file is refused and left as it is; a file destroyed without
+  // close(), or whose writes failed, leaves the target as it was.
   bool open(const Filename& name, FileMode mode, FileDialog dialog = FileDialog::none,
             ByteOrder order = ByteOrder::littleEndian);
-  // Closes the file; false when a pending write failed.
+  // Closes the file; for a write, puts it in place. False when a write failed.
   bool close();
+  // Ends a write without touching the target.
+  void discard();
   bool isOpen() const { return file_ != nullptr; }
 
   // Reads up to count bytes and returns how many were read. Fewer than count set the read
@@ -65,6 +75,8 @@ class BaseFile {
   int64_t getLength() const { return length_; }
 
   int32_t getError() const { return error_; }
+  // What went wrong with the last open or close, naming the file; empty when nothing did.
+  const String& getErrorText() const { return errorText_; }
   void setError(int32_t error) { error_ = error; }
 
   // Size of the read buffer of files opened from now on (tests shrink it so that small
@@ -108,6 +120,9 @@ class BaseFile {
   bool refill();
 
   std::FILE* file_ = nullptr;
+  String target_;     // the name opened
+  String temporary_;  // a write's own file until close() renames it
+  String errorText_;
   FileMode mode_ = FileMode::read;
   bool swap_ = false;  // the file's byte order differs from the machine's
   int32_t error_ = kFileOk;
@@ -119,6 +134,8 @@ class BaseFile {
   const uint8_t* end_ = nullptr;
 };
 
+// The whole of a regular file; false with the reason when it cannot be opened or read.
+bool readWholeFile(const Filename& name, String* out, String* outError = nullptr);
 bool fileExists(const Filename& name);
 bool folderExists(const Filename& name);
 // Creates a folder and any missing parents; true when it exists afterwards.
