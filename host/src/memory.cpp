@@ -1,5 +1,7 @@
 #include "host/memory.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "host/app.h"
@@ -13,7 +15,13 @@ bool allocationAllowed() {
   return !(s.failAt != 0 && s.allocations == s.failAt);
 }
 
+void noteAllocationSize(size_t bytes) {
+  HostState& s = state();
+  if (bytes > uint64_t(s.largestAllocation)) s.largestAllocation = int64_t(std::min<size_t>(bytes, INT64_MAX));
+}
+
 void* memAlloc(size_t bytes) {
+  noteAllocationSize(bytes);
   if (!allocationAllowed()) return nullptr;
   void* p = std::malloc(bytes == 0 ? 1 : bytes);
   if (p) ++state().liveAllocations;
@@ -22,6 +30,7 @@ void* memAlloc(size_t bytes) {
 
 void* memRealloc(void* p, size_t bytes) {
   if (!p) return memAlloc(bytes);
+  noteAllocationSize(bytes);
   if (!allocationAllowed()) return nullptr;
   return std::realloc(p, bytes == 0 ? 1 : bytes);
 }
@@ -44,6 +53,12 @@ int64_t allocationCount() {
 }
 int64_t liveAllocations() {
   return state().liveAllocations;
+}
+int64_t largestAllocation() {
+  return state().largestAllocation;
+}
+void resetLargestAllocation() {
+  state().largestAllocation = 0;
 }
 
 }  // namespace app

@@ -324,6 +324,7 @@ const CPolygon* PolygonObject::getPolygonR() const { return getTag(kTagPolygon)-
 
 bool PolygonObject::resizeObject(int32_t pointCount, int32_t polygonCount) {
   if (pointCount < 0 || polygonCount < 0) return false;
+  noteAllocationSize(std::max(size_t(pointCount) * sizeof(Vector), size_t(polygonCount) * sizeof(CPolygon)));
   if (!allocationAllowed()) return false;
   getTag(kTagPoint)->points().resize(size_t(pointCount));
   BaseTag* polygonTag = getTag(kTagPolygon);

@@ -41,6 +41,7 @@ struct HostState {
   int64_t allocations = 0;
   int64_t failAt = 0;
   int64_t liveAllocations = 0;
+  int64_t largestAllocation = 0;
 
   // Resources.
   std::map<int32_t, String> strings;
@@ -55,6 +56,8 @@ HostState& state();
 // Counts one allocation of host memory made outside memAlloc (geometry arrays); false
 // when the allocation hook makes it fail.
 bool allocationAllowed();
+// Records the size of a block asked for, for app::largestAllocation.
+void noteAllocationSize(size_t bytes);
 
 // The icon a plug-in was registered with; nullptr for none.
 const BaseBitmap* pluginIcon(int32_t id);

@@ -63,6 +63,11 @@ void failAllocationAt(int64_t n);
 int64_t allocationCount();
 // Host allocations not yet freed.
 int64_t liveAllocations();
+// The largest single block of host memory asked for (memAlloc, memRealloc and the point
+// and polygon arrays of polygon objects) since the last resetLargestAllocation(), in bytes,
+// whether or not it was granted: what a file can make the host reserve at once.
+int64_t largestAllocation();
+void resetLargestAllocation();
 
 // Plug-in modules: each loaded plug-in library's message function receives the plug-in
 // messages of sendPluginMessage.
