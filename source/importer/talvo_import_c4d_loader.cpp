@@ -436,7 +436,15 @@ int32_t SceneLoader::readBody() {
       if (const int32_t rc = checkpoint(); rc != kStatusOk) return rc;
     }
   }
-  return file_.getError();
+  if (const int32_t error = file_.getError(); error != kStatusOk) return error;
+  // The last record ends where the table of counts starts. Records that run into it end
+  // too early; bytes left before it mean that the counts are not this body's, as in a cut
+  // file whose last bytes were taken for the table (zero counts would read as an empty
+  // scene).
+  const int64_t trailerStart = fileSize_ - trailerSize();
+  if (file_.getPosition() > trailerStart) return kStatusReadPastEnd;
+  if (file_.getPosition() < trailerStart) return kStatusTrailerUnreadable;
+  return kStatusOk;
 }
 
 // ---------------------------------------------------------------------------------------
