@@ -147,6 +147,9 @@ void reset() {
   s.openedWithDefault.clear();
   s.defaultApplication = nullptr;
   s.failAt = 0;
+  // A folder a case chose, often a temporary one, must not carry its files into the next.
+  s.preferencesFolder = Filename();
+  s.documentsFolder = Filename();
   resetWorldPreferences();
 }
 

@@ -135,7 +135,8 @@ void setFileSelection(std::function<bool(Filename& outName, const String& title)
 void resetWorldPreferences();
 
 // Restores every setting above to its start state (tests call it between cases), the
-// world preferences of this run included; loaded resources, plug-ins and documents stay.
+// preferences and documents folders and the world preferences of this run included;
+// the plug-in folder, loaded resources, plug-ins and documents stay.
 void reset();
 
 }  // namespace host::app
