@@ -570,7 +570,9 @@ class Exporter {
     double alpha = 1.0;
     if (params.getInt32(kMaterialUseTransparency) == 1) {
       const BaseChannel* channel = m.getChannel(kChannelTransparency);
-      const HostValue* amount = channel ? channel->getData().getValue(kChannelDataBrightness) : nullptr;
+      // A channel's data comes as a copy: kept here while its value is read.
+      const Container data = channel ? channel->getData() : Container();
+      const HostValue* amount = data.getValue(kChannelDataBrightness);
       // The channel's brightness, or the material's transparency brightness.
       const double t = amount ? amount->getReal() : params.getReal(kMaterialTransparencyBrightness, 0.0);
       alpha = 1.0 - clamp01(t);
